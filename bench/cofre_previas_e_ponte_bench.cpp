@@ -6,6 +6,7 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/leitura_pagina.h"
 #include "core/documentos/servidor_previa.h"
@@ -67,25 +68,28 @@ const QString& cofreGrande() {
     return raiz;
 }
 
-CofreObsidian::Resultado buscar() {
-    return esperar(servicos::cofreObsidian().executar(Zona{}, QStringLiteral("obsidian_buscar"),
-                                                      Json{{"consulta", "reuniao projeto"}, {"limite", 30}}));
+CofreObsidian::Resultado buscar(CofreObsidian& cofre) {
+    return esperar(cofre.executar(Zona{}, QStringLiteral("obsidian_buscar"),
+                                  Json{{"consulta", "reuniao projeto"}, {"limite", 30}}));
 }
 
 void BM_CofrePrimeiraBusca(benchmark::State& estado) {
     const QString raiz = cofreGrande();
     qint64 antes = 0, depois = 0;
     int noCache = 0;
+    std::unique_ptr<CofreObsidian> cofre;
     for (auto _ : estado) {
         estado.PauseTiming();
-        servicos::cofreObsidian().reiniciarParaTeste();
-        esperar(servicos::cofreObsidian().definir(QStringLiteral("cofre"), raiz));
+        // Each search on a vault of its own, on the root's host, with nothing in its cache.
+        cofre.reset();
+        cofre = std::make_unique<CofreObsidian>(objetosDaRaiz());
+        esperar(cofre->definir(QStringLiteral("cofre"), raiz));
         antes = memoriaKiB("VmRSS");
         estado.ResumeTiming();
-        const auto r = buscar();
+        const auto r = buscar(*cofre);
         if (!r.ok) estado.SkipWithError(r.saida.toStdString().c_str());
         depois = memoriaKiB("VmRSS");
-        noCache = servicos::cofreObsidian().notasNoCacheParaTeste();
+        noCache = cofre->notasNoCacheParaTeste();
     }
     estado.counters["notas_no_cache"] = noCache;
     estado.counters["MiB_a_mais"] = double(depois - antes) / 1024.0;
@@ -94,12 +98,12 @@ BENCHMARK(BM_CofrePrimeiraBusca)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CofreBuscaRepetida(benchmark::State& estado) {
     const QString raiz = cofreGrande();
-    servicos::cofreObsidian().reiniciarParaTeste();
-    esperar(servicos::cofreObsidian().definir(QStringLiteral("cofre"), raiz));
-    buscar();
+    CofreObsidian cofre(objetosDaRaiz());
+    esperar(cofre.definir(QStringLiteral("cofre"), raiz));
+    buscar(cofre);
     for (auto _ : estado)
-        benchmark::DoNotOptimize(buscar());
-    estado.counters["notas_no_cache"] = servicos::cofreObsidian().notasNoCacheParaTeste();
+        benchmark::DoNotOptimize(buscar(cofre));
+    estado.counters["notas_no_cache"] = cofre.notasNoCacheParaTeste();
 }
 BENCHMARK(BM_CofreBuscaRepetida)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -13,12 +13,6 @@
 
 namespace {
 
-// The bus measured, one for the whole program.
-EventosLumora& barramento() {
-    static EventosLumora bus;
-    return bus;
-}
-
 EventoLumora eventoDeFerramenta() {
     EventoLumora e;
     e.tipo = TipoEventoLumora::antesFerramenta;
@@ -28,8 +22,7 @@ EventoLumora eventoDeFerramenta() {
     return e;
 }
 
-void registrarHooks(int n) {
-    EventosLumora& bus = barramento();
+void registrarHooks(EventosLumora& bus, int n) {
     for (int i = 0; i < n; ++i) {
         HookLumora h;
         h.id = QStringLiteral("hook-%1").arg(i);
@@ -40,10 +33,10 @@ void registrarHooks(int n) {
 }
 
 void BM_EmitirComHooksRapidos(benchmark::State& estado) {
-    EventosLumora& bus = barramento();
-    bus.reiniciarParaTeste();
+    // Each run's bus of its own.
+    EventosLumora bus;
     bus.registrarExecutor(TipoAcaoHookLumora::notificacao, [](HookLumora, EventoLumora) -> QCoro::Task<> { co_return; });
-    registrarHooks(int(estado.range(0)));
+    registrarHooks(bus, int(estado.range(0)));
     int ouvidos = 0;
     QObject contexto;
     QObject::connect(&bus, &EventosLumora::emitido, &contexto, [&] { ++ouvidos; });
@@ -51,20 +44,18 @@ void BM_EmitirComHooksRapidos(benchmark::State& estado) {
     for (auto _ : estado)
         benchmark::DoNotOptimize(QCoro::waitFor(bus.emitir(Zona{}, e)));
     estado.SetItemsProcessed(ouvidos);
-    bus.reiniciarParaTeste();
 }
 BENCHMARK(BM_EmitirComHooksRapidos)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 void BM_EmitirComUmHookLento(benchmark::State& estado) {
-    EventosLumora& bus = barramento();
-    bus.reiniciarParaTeste();
+    // Each run's bus of its own.
+    EventosLumora bus;
     bus.registrarExecutor(TipoAcaoHookLumora::notificacao,
                           [](HookLumora, EventoLumora) -> QCoro::Task<> { co_await relogio::esperar(20); });
-    registrarHooks(1);
+    registrarHooks(bus, 1);
     const EventoLumora e = eventoDeFerramenta();
     for (auto _ : estado)
         benchmark::DoNotOptimize(QCoro::waitFor(bus.emitir(Zona{}, e)));
-    bus.reiniciarParaTeste();
 }
 BENCHMARK(BM_EmitirComUmHookLento)->Unit(benchmark::kMillisecond)->UseRealTime();
 

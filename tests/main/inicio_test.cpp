@@ -14,6 +14,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -106,7 +107,7 @@ struct Inicio : ::testing::Test {
         janela_secundaria::desmarcarParaTeste();
         servicos::bandeja().reiniciarParaTeste();
         servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
         servicos::statusDasConversas().reiniciarParaTeste();
         QObject::connect(&arranqueDaRaiz(), &ArranqueLumora::mudou, &arranqueDaRaiz(), [this] {
             const QString e = arranqueDaRaiz().etapa();
@@ -120,7 +121,7 @@ struct Inicio : ::testing::Test {
         janela_secundaria::desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
         servicos::statusDasConversas().reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();

@@ -11,6 +11,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -272,7 +273,7 @@ protected:
             }
         servicos::bandeja().reiniciarParaTeste();
         VigiaDeTravamento::reiniciarParaTeste();
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
         servicos::statusDasConversas().reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();

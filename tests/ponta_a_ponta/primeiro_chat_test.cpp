@@ -13,6 +13,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
@@ -307,7 +308,7 @@ protected:
         }
         servicos::bandeja().reiniciarParaTeste();
         VigiaDeTravamento::reiniciarParaTeste();
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
         servicos::statusDasConversas().reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();

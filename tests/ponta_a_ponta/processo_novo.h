@@ -8,6 +8,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -45,7 +46,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     janela_secundaria::desmarcarParaTeste();
     servicos::bandeja().reiniciarParaTeste();
     servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
-    servicos::atualizadorDeProvedores().reiniciarParaTeste();
+    refazerParteDaRaiz<AtualizadorDeProvedores>();
     servicos::statusDasConversas().reiniciarParaTeste();
     VigiaDeTravamento::reiniciarParaTeste();
     servicos::updater().trabalhoEmCurso = nullptr;

@@ -24,6 +24,7 @@
 #include "core/app_state/raiz/equipes_da_raiz.h"
 #include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/servicos.h"
@@ -479,8 +480,9 @@ JanelasFlutuantes& janelasFlutuantes() {
 }
 PreviasDeLink& previasDeLink() {
     // Never freed: it outlives every card and tooltip that listens to it.
-    static PreviasDeLink* unica = new PreviasDeLink;
-    return *unica;
+    static auto* previas =
+        new ParteFeitaNoUso<PreviasDeLink>([] { return std::make_unique<PreviasDeLink>(); });
+    return **previas;
 }
 CatalogoPluginsLumora& pluginsLumora() {
     return AppState::instance().pluginsLumora();
@@ -507,6 +509,7 @@ AnfitriaoDasMencoes& mencoes() {
 
 void AppState::reiniciarParaTeste() {
     _refazerServicos();
+    refazerPartesDaRaiz();
     _memoriaDosProjetos->reiniciarParaTeste();
     _reiniciarEquipes();
     _reiniciarMcp();

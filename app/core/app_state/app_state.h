@@ -155,8 +155,8 @@ public:
     Json retratoParaVigia() const;
     QString erroParaTela(const std::optional<QString>& erro) const;
     // Test-only: every field back to its initial value, one block at a time: the parts made
-    // again on their hosts (the old ones retired, see _refazerServicos), the others emptied in
-    // place (sessions cancelled, queues and static members emptied). Services are not reopened.
+    // again (the old ones retired, see _refazerServicos and raiz/partes_da_raiz.h), the others
+    // emptied in place (sessions cancelled, queues and static members emptied). No reopening.
     void reiniciarParaTeste();
     // Test-only: the shutdown's mark without the shutdown.
     void definirEncerrandoParaTeste() { _encerrando = true; }

@@ -44,11 +44,6 @@ PreviaDeLink PreviaDeLink::doJson(const Json& resposta, const QString& endereco)
     return p;
 }
 
-void PreviasDeLink::reiniciarParaTeste() {
-    _ordem.clear();
-    _entradas.clear();
-}
-
 std::optional<PreviasDeLink::Entrada> PreviasDeLink::emCache(const QString& endereco) const {
     const auto it = _entradas.constFind(endereco);
     if (it == _entradas.cend()) return std::nullopt;
@@ -68,7 +63,7 @@ QCoro::Task<> PreviasDeLink::_buscar(QString endereco) {
     QPointer<PreviasDeLink> eu(this);
     const std::optional<PreviaDeLink> previa = co_await buscarAgoraParaTeste(endereco);
     if (!eu) co_return;
-    // Emptied meanwhile (a test reset, or the entry left the cache): nothing to keep.
+    // The entry left the cache meanwhile: nothing to keep.
     if (!_entradas.contains(endereco)) co_return;
     if (previa) {
         _entradas[endereco] = Entrada{false, previa};

@@ -41,9 +41,6 @@ public:
 
     // The program's cache is the root's, handed down; screens take it from servicos.h.
 
-    // Test-only: forgets every entry (a fetch still running keeps nothing when it ends).
-    void reiniciarParaTeste();
-
     struct Entrada {
         bool pendente = true;
         std::optional<PreviaDeLink> previa;

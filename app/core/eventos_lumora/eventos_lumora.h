@@ -111,12 +111,6 @@ public:
     // text ("Executor não disponível para …" without an executor).
     QCoro::Task<std::optional<QString>> executar(HookLumora hook, EventoLumora evento);
 
-    // Test-only.
-    void reiniciarParaTeste() {
-        _executores.clear();
-        _hooks.clear();
-    }
-
 Q_SIGNALS:
     void emitido(const EventoLumora& evento);
 

@@ -44,18 +44,6 @@ void apagar(const QString& caminho) {
 
 } // namespace
 
-void Ditado::reiniciarParaTeste() {
-    _servico.reset();
-    _disponivel = false;
-    _gravando = false;
-    _transcrevendo = false;
-    _inicioMs = 0;
-    _dono = nullptr;
-    _alvo = nullptr;
-    _parcial.clear();
-    _erro.clear();
-}
-
 void Ditado::definirServico(std::optional<Servico> servico) {
     _servico = std::move(servico);
     _disponivel = _servico ? std::optional<bool>() : std::optional<bool>(false);

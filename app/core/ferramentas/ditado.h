@@ -25,7 +25,6 @@ public:
     // The program's is the root's (servicos::ditado()): the window's start installs its
     // service and the composers take it through their constructors.
     Ditado() = default;
-    void reiniciarParaTeste();
 
     using Alvo = std::function<void(const QString&)>;
     // What records and transcribes. `comecar` answers an error text to show (for example no

@@ -28,8 +28,6 @@ public:
     // The program's are the root's (servicos::sugestoesDeChat()): the tool bodies reach them
     // through their host, the chat screens through their constructor.
     SugestoesDeChat() = default;
-    // Test-only.
-    void reiniciarParaTeste() { _porConversa.clear(); }
 
     QList<SugestaoDeChat> de(const QString& conversaId) const { return _porConversa.value(conversaId); }
     // Stores it in its conversation: a suggestion with the same title (ignoring case and

@@ -243,8 +243,3 @@ void CatalogoHooksLumora::_sincronizarBarramento() {
         }
     }
 }
-
-void CatalogoHooksLumora::reiniciarParaTeste() {
-    _itens.clear();
-    _sincronizarBarramento();
-}

@@ -57,9 +57,6 @@ public:
 
     QString arquivoParaTeste() const;
 
-    // Test-only: empties the catalogue and takes its hooks off the bus.
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     void mudou();
 

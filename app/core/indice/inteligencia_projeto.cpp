@@ -322,13 +322,6 @@ QString& InteligenciaProjeto::programaGitParaTeste() {
     return programa;
 }
 
-void InteligenciaProjeto::reiniciarParaTeste() {
-    _cache.clear();
-    _alterados.clear();
-    _atividades.clear();
-    _lidos = 0;
-}
-
 QString InteligenciaProjeto::_raiz() {
     const QString pasta = pastas::noSuporte(u"indices_de_projeto"_s);
     QDir().mkpath(pasta);

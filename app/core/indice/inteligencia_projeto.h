@@ -258,9 +258,7 @@ public:
     // The lexically normalised form of a folder path (symbolic links not resolved).
     static QString normalizar(const QString& caminho);
 
-    // Test-only: forget every cached map and changed path; the files read by the last scan;
-    // the git program the activity count runs.
-    void reiniciarParaTeste();
+    // Test-only: the files read by the last scan; the git program the activity count runs.
     int lidosNaUltimaVarreduraParaTeste() const { return _lidos; }
     static QString& programaGitParaTeste();
     // Test-only: the git activity update of a root, awaited (mapear starts it unawaited).

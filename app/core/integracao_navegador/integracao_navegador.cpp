@@ -401,16 +401,6 @@ QCoro::Task<> IntegracaoNavegador::parar() {
     co_return;
 }
 
-void IntegracaoNavegador::reiniciarParaTeste() {
-    _fecharTudo();
-    _tokens.clear();
-    _codigo.reset();
-    _codigoExpira = 0;
-    _errosDoCodigo = 0;
-    _proximaOrdem = 0;
-    porta = portaParaEscutar;
-}
-
 void IntegracaoNavegador::_fecharTudo() {
     const QList<QWebSocket*> comPedido = _pedidos.keys();
     const QList<QWebSocket*> clientes = _clientesEmOrdem();

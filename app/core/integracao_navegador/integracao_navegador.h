@@ -84,9 +84,6 @@ public:
     // kept for the whole process; one made elsewhere stops its server when destroyed.
     explicit IntegracaoNavegador(AnfitriaoDaIntegracaoNavegador& anfitriao);
     ~IntegracaoNavegador() override;
-    // Test-only: the bridge off again, as made: its server stopped, its connections dropped,
-    // nothing loaded, and the program's port to bind.
-    void reiniciarParaTeste();
 
     static constexpr quint16 portaParaEscutar = 43871;
     static constexpr qint64 kPrazoDoComandoMs = 12'000;

@@ -314,11 +314,6 @@ const QList<FerramentaDoCofre>& ferramentasDoCofre() {
 
 } // namespace
 
-void CofreObsidian::reiniciarParaTeste() {
-    _link.clear();
-    _esquecerCache();
-}
-
 void CofreObsidian::carregar() {
     _link.clear();
     const QString texto = _anfitriao.store().cofreObsidian();

@@ -52,8 +52,6 @@ public:
     // The program's vault is the root's, made on the root's host
     // (core/app_state/raiz/objetos_das_integracoes.cpp) and handed down; screens take it from
     // servicos.h.
-    // Test-only: back to no link and an empty cache.
-    void reiniciarParaTeste();
     explicit CofreObsidian(AnfitriaoDoCofre& anfitriao) : _anfitriao(anfitriao) {}
 
     struct Resultado {

@@ -397,14 +397,3 @@ QCoro::Task<> AtualizadorDeProvedores::atualizarTodos() {
         if (e.disponivel) co_await atualizar(id);
     }
 }
-
-void AtualizadorDeProvedores::reiniciarParaTeste() {
-    _automatico = true;
-    _iniciado = false;
-    _conferindo = false;
-    _relogioDiario.reset();
-    _estados.clear();
-    _checagens.clear();
-    _atualizacoes.clear();
-    aviso = nullptr;
-}

@@ -118,8 +118,6 @@ public:
     // Shows a short text to the person (the start-up gives it a floating message).
     std::function<void(QString)> aviso;
 
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     void mudou();
 

@@ -133,7 +133,6 @@ TEST_F(Boot, HooksEditadosAMaoNaoParamOInicio) {
     for (const HookLumora& h : servicos::eventosLumora().hooks())
         registrados << h.id;
     EXPECT_EQ(registrados, QStringList{QStringLiteral("bom")});
-    servicos::hooksLumora().reiniciarParaTeste();
     QFile::remove(arquivo);
 }
 

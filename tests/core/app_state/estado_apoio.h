@@ -20,6 +20,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -177,7 +178,7 @@ public:
         servicos::notificacoes().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
-        servicos::inteligenciaProjeto().reiniciarParaTeste();
+        refazerParteDaRaiz<InteligenciaProjeto>();
         apoio::reiniciarPermissoes();
         refazerArranqueDaRaiz();
         servicos::automacoes().reiniciarParaTeste();

@@ -11,13 +11,27 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/conversas/revisao_das_fixadas.h"
+#include "core/documentos/previas_de_link.h"
+#include "core/eventos_lumora/eventos_lumora.h"
+#include "core/ferramentas/ditado.h"
+#include "core/ferramentas/sugestoes_de_chat.h"
+#include "core/hooks_lumora/hooks_lumora.h"
 #include "core/indice/atalhos_compositor.h"
+#include "core/indice/inteligencia_projeto.h"
+#include "core/integracao_navegador/integracao_navegador.h"
+#include "core/obsidian/cofre_obsidian.h"
+#include "core/provedores/atualizacao_provedores.h"
+#include "data/store.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -30,7 +44,14 @@ using namespace estado_teste;
 
 namespace {
 
-class ReinicioDaRaiz : public EstadoTeste {};
+// The store is open: some parts keep what a case gives them there.
+class ReinicioDaRaiz : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+    }
+};
 
 // What each part is left holding by a case, and how the next case would see it.
 struct Vestigio {
@@ -71,6 +92,47 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.lista().conversas().isEmpty() || r.lista().agrupamento() != models::Agrupamento::nenhum;
          }},
+        // The smaller parts the wings' root files make on first use.
+        {"sugestoes de chat",
+         [](AppState&) {
+             servicos::sugestoesDeChat().registrar(
+                 SugestaoDeChat{u"s1"_s, u"c"_s, u"Tema"_s, u"p"_s, {}, {}});
+         },
+         [](AppState&) { return !servicos::sugestoesDeChat().de(u"c"_s).isEmpty(); }},
+        {"ditado",
+         [](AppState&) {
+             servicos::ditado().definirServico(
+                 Ditado::Servico{[] { return std::optional<QString>(); },
+                                 []() -> QCoro::Task<QString> { co_return QString(); }});
+         },
+         [](AppState&) { return servicos::ditado().disponivel() != std::optional<bool>(false); }},
+        {"barramento de eventos",
+         [](AppState&) {
+             HookLumora h;
+             h.id = u"bom"_s;
+             h.eventos = {TipoEventoLumora::teste};
+             h.acao = TipoAcaoHookLumora::notificacao;
+             servicos::eventosLumora().registrarHook(h);
+             servicos::eventosLumora().registrarExecutor(
+                 TipoAcaoHookLumora::notificacao,
+                 [](HookLumora, EventoLumora) -> QCoro::Task<> { co_return; });
+         },
+         [](AppState&) {
+             HookLumora h;
+             h.acao = TipoAcaoHookLumora::notificacao;
+             return !servicos::eventosLumora().hooks().isEmpty() ||
+                    !apoio::aguardar(servicos::eventosLumora().executar(h, EventoLumora{})).has_value();
+         }},
+        {"cofre de notas",
+         [](AppState&) { apoio::aguardar(servicos::cofreObsidian().definir(u"Notas"_s, u"/tmp/notas"_s)); },
+         [](AppState&) { return !servicos::cofreObsidian().nome().isEmpty(); }},
+        {"ponte do navegador", [](AppState&) { servicos::integracaoNavegador().porta = 0; },
+         [](AppState&) {
+             return servicos::integracaoNavegador().porta != IntegracaoNavegador::portaParaEscutar;
+         }},
+        {"atualizador dos provedores",
+         [](AppState&) { servicos::atualizadorDeProvedores().definirAutomatico(false); },
+         [](AppState&) { return !servicos::atualizadorDeProvedores().automatico(); }},
     };
     return casos;
 }
@@ -139,6 +201,87 @@ TEST_F(ReinicioDaRaiz, TheOldExecutorChannelStopsPolling) {
     estado().reiniciarParaTeste();
     ASSERT_TRUE(antigo);
     EXPECT_FALSE(antigo->iniciado());
+}
+
+// The smaller parts the wings' root files make are made again too, and the old ones stay.
+TEST_F(ReinicioDaRaiz, TheSmallerPartsAreMadeAgainAndTheOldOnesStay) {
+    const struct {
+        const char* parte;
+        std::function<QObject*()> de;
+    } partes[] = {
+        {"sugestoes de chat", []() -> QObject* { return &servicos::sugestoesDeChat(); }},
+        {"ditado", []() -> QObject* { return &servicos::ditado(); }},
+        {"previas de link", []() -> QObject* { return &servicos::previasDeLink(); }},
+        {"barramento de eventos", []() -> QObject* { return &servicos::eventosLumora(); }},
+        {"catalogo de hooks", []() -> QObject* { return &servicos::hooksLumora(); }},
+        {"cofre de notas", []() -> QObject* { return &servicos::cofreObsidian(); }},
+        {"ponte do navegador", []() -> QObject* { return &servicos::integracaoNavegador(); }},
+        {"atualizador dos provedores", []() -> QObject* { return &servicos::atualizadorDeProvedores(); }},
+    };
+    for (const auto& p : partes) {
+        const QPointer<QObject> antiga = p.de();
+        estado().reiniciarParaTeste();
+        ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
+        EXPECT_NE(antiga.data(), p.de()) << p.parte << ": not made again";
+    }
+}
+
+// The project index is no QObject: it is made again too, and the old one is never freed (a
+// scan's git activity count may still run on it).
+TEST_F(ReinicioDaRaiz, TheProjectIndexIsMadeAgain) {
+    InteligenciaProjeto* antigo = &servicos::inteligenciaProjeto();
+    estado().reiniciarParaTeste();
+    EXPECT_NE(&servicos::inteligenciaProjeto(), antigo);
+}
+
+// The hooks' catalogue made after a reset registers its hooks on the bus of now, not on the
+// one the reset retired.
+TEST_F(ReinicioDaRaiz, TheFreshHooksCatalogueLoadsOntoTheFreshBus) {
+    const QString arquivo = servicos::hooksLumora().arquivoParaTeste();
+    QDir().mkpath(QFileInfo(arquivo).absolutePath());
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(
+            R"({"schema":"lumora.hooks.v1","hooks":[{"id":"bom","eventos":["teste"],"acao":"notificacao","habilitado":true}]})");
+    }
+    aguardar(servicos::hooksLumora().carregar());
+    estado().reiniciarParaTeste();
+    ASSERT_TRUE(servicos::eventosLumora().hooks().isEmpty());
+    aguardar(servicos::hooksLumora().carregar());
+    ASSERT_EQ(servicos::eventosLumora().hooks().size(), 1);
+    EXPECT_EQ(servicos::eventosLumora().hooks()[0].id, u"bom"_s);
+    QFile::remove(arquivo);
+    estado().reiniciarParaTeste();
+}
+
+// A retired browser bridge stops listening, and a retired updater drops its notice and daily
+// check, as each would at the end: left running, they would serve or check for a case that is
+// over.
+TEST_F(ReinicioDaRaiz, TheRetiredBridgeAndUpdaterStop) {
+    ASSERT_TRUE(aguardar(Store::instance().setIntegracaoNavegadorAtiva(true)));
+    servicos::integracaoNavegador().porta = 0;
+    aguardar(servicos::integracaoNavegador().iniciar());
+    const QPointer<IntegracaoNavegador> ponte = &servicos::integracaoNavegador();
+    ASSERT_TRUE(ponte->ligada());
+    servicos::atualizadorDeProvedores().aviso = [](QString) {};
+    const QPointer<AtualizadorDeProvedores> atualizador = &servicos::atualizadorDeProvedores();
+    estado().reiniciarParaTeste();
+    girar();
+    ASSERT_TRUE(ponte);
+    EXPECT_FALSE(ponte->ligada());
+    ASSERT_TRUE(atualizador);
+    EXPECT_FALSE(atualizador->aviso);
+    EXPECT_FALSE(servicos::integracaoNavegador().ligada());
+}
+
+// A test's reset of one small part leaves the others in place.
+TEST_F(ReinicioDaRaiz, OneSmallPartIsMadeAgainAlone) {
+    CofreObsidian* cofre = &servicos::cofreObsidian();
+    IntegracaoNavegador* ponte = &servicos::integracaoNavegador();
+    refazerParteDaRaiz<CofreObsidian>();
+    EXPECT_NE(&servicos::cofreObsidian(), cofre);
+    EXPECT_EQ(&servicos::integracaoNavegador(), ponte);
 }
 
 // Each part the root makes again is wired to the root as the first one was.

@@ -5,6 +5,7 @@
 #include "apoio/acesso_do_processo.h"
 #include "apoio/executor_de_teste.h"
 #include "confinamento_apoio.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_arquivos.h"
@@ -588,7 +589,7 @@ TEST_F(CorposDeArquivos, NotebooksAreEditedCellByCell) {
 // again at once (within the index's 120 s of reuse), even when its size stayed the same, and
 // a removed file leaves the map.
 TEST_F(CorposDeArquivos, ChangesReachTheProjectIndexAtOnce) {
-    servicos::inteligenciaProjeto().reiniciarParaTeste();
+    refazerParteDaRaiz<InteligenciaProjeto>();
     escrever(u"a.ts"_s, "class Um {}\n");
     escrever(u"b.ts"_s, "class Bb {}\n");
     auto mapa = aguardar(servicos::inteligenciaProjeto().mapear(projeto));

@@ -3,6 +3,7 @@
 // the step list.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/corpos_conversa.h"
 #include "core/ferramentas/ferramentas.h"
@@ -22,14 +23,14 @@ protected:
         PermissoesTeste::SetUp();
         apoio::reiniciarExecutorDeTeste();
         servicos::tarefas().reiniciarParaTeste();
-        servicos::sugestoesDeChat().reiniciarParaTeste();
+        refazerParteDaRaiz<SugestoesDeChat>();
         PerguntaParaPessoa::responsavel() = nullptr;
         aguardar(p().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
         pessoa.instalar();
     }
     void TearDown() override {
         PerguntaParaPessoa::responsavel() = nullptr;
-        servicos::sugestoesDeChat().reiniciarParaTeste();
+        refazerParteDaRaiz<SugestoesDeChat>();
         servicos::tarefas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();

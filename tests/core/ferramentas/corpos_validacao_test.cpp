@@ -2,6 +2,7 @@
 // runs through the conversation's terminal with a fake "npm" that passes or fails.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/ferramentas.h"
@@ -176,7 +177,7 @@ TEST(ResumoDeTestes, RecognisedRunsAreSummarisedFirst) {
 // The project index finds marker files below the root too; the root-only reading of marker
 // files would find none here.
 TEST_F(CorpoDeValidacao, TheIndexFindsVerifiersInSubfolders) {
-    servicos::inteligenciaProjeto().reiniciarParaTeste();
+    refazerParteDaRaiz<InteligenciaProjeto>();
     apoio::escreverArquivo(raiz + u"/web/package.json"_s, R"({"scripts": {"build": "b", "test": "t"}})");
     falhar("nada\n");
     const Acao a = validar(Json{{"nivel", "completo"}});

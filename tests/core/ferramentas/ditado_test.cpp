@@ -75,13 +75,8 @@ public:
     void SetUp() override {
         EstadoComConta::SetUp();
         mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.baseUrl = servidor.url() + u"/v1/"_s; });
-        ditadoDoCaso.reiniciarParaTeste();
         gravador = std::make_shared<GravadorFalso>();
         ditadoDoCaso.definirServico(ditado::servicoDoGravador(gravador));
-    }
-    void TearDown() override {
-        ditadoDoCaso.reiniciarParaTeste();
-        EstadoComConta::TearDown();
     }
     // Records and stops; answers what reached the composer (none when nothing did).
     std::optional<QString> ditar() {

@@ -12,48 +12,35 @@ using apoio::aguardar;
 
 namespace {
 
-// The catalogue under test on a bus of its own, kept for the whole test program.
-EventosLumora& barramento() {
-    static EventosLumora bus;
-    return bus;
-}
-
-CatalogoHooksLumora& catalogo() {
-    static CatalogoHooksLumora c(barramento());
-    return c;
-}
-
+// Each case's catalogue on a bus of its own.
 class CatalogoDeHooks : public ::testing::Test {
 protected:
     void SetUp() override {
         QFile::remove(c().arquivoParaTeste());
         limparCopias();
-        barramento().reiniciarParaTeste();
-        c().reiniciarParaTeste();
     }
     void TearDown() override {
-        c().reiniciarParaTeste();
-        barramento().reiniciarParaTeste();
         QFile::remove(c().arquivoParaTeste());
         limparCopias();
     }
-    static CatalogoHooksLumora& c() { return catalogo(); }
-    static QStringList copias() {
+    EventosLumora& barramento() { return _barramento; }
+    CatalogoHooksLumora& c() { return _catalogo; }
+    QStringList copias() {
         const QFileInfo f(c().arquivoParaTeste());
         return QDir(f.absolutePath()).entryList({f.fileName() + u".corrupt-*"_s}, QDir::Files);
     }
-    static void limparCopias() {
+    void limparCopias() {
         const QFileInfo f(c().arquivoParaTeste());
         for (const QString& n : copias())
             QFile::remove(QDir(f.absolutePath()).filePath(n));
     }
-    static void escrever(const QByteArray& texto) {
+    void escrever(const QByteArray& texto) {
         QDir().mkpath(QFileInfo(c().arquivoParaTeste()).absolutePath());
         QFile f(c().arquivoParaTeste());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(texto);
     }
-    static Json noDisco() {
+    Json noDisco() {
         QFile f(c().arquivoParaTeste());
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return json::ler(f.readAll());
@@ -75,12 +62,17 @@ protected:
         }
         return u"(salvo)"_s;
     }
-    static QStringList idsNoBarramento() {
+    static QStringList idsEm(const EventosLumora& bus) {
         QStringList ids;
-        for (const HookLumora& h : barramento().hooks())
+        for (const HookLumora& h : bus.hooks())
             ids << h.id;
         return ids;
     }
+    QStringList idsNoBarramento() const { return idsEm(_barramento); }
+
+private:
+    EventosLumora _barramento;
+    CatalogoHooksLumora _catalogo{_barramento};
 };
 
 TEST_F(CatalogoDeHooks, ReadingAndWritingAHook) {
@@ -180,13 +172,13 @@ TEST_F(CatalogoDeHooks, SavingChecksWritesFirstAndReplacesInPlace) {
     EXPECT_EQ(idsNoBarramento(), QStringList{u"primeiro"_s});
     EXPECT_EQ(noDisco()["hooks"].size(), 2u);
 
-    // A second start reads the same catalogue back.
-    c().reiniciarParaTeste();
-    EXPECT_TRUE(idsNoBarramento().isEmpty());
-    aguardar(c().carregar());
-    ASSERT_EQ(c().itens().size(), 2);
-    EXPECT_EQ(c().itens()[1].configuracao.value(u"url"_s), u" https://h.example/x "_s);
-    EXPECT_EQ(idsNoBarramento(), QStringList{u"primeiro"_s});
+    // A second start reads the same catalogue back onto its own bus.
+    EventosLumora outroBarramento;
+    CatalogoHooksLumora relido(outroBarramento);
+    aguardar(relido.carregar());
+    ASSERT_EQ(relido.itens().size(), 2);
+    EXPECT_EQ(relido.itens()[1].configuracao.value(u"url"_s), u" https://h.example/x "_s);
+    EXPECT_EQ(idsEm(outroBarramento), QStringList{u"primeiro"_s});
 }
 
 TEST_F(CatalogoDeHooks, AnUnreadableFileIsCopiedAsideAndLeavesTheCatalogueEmpty) {
@@ -241,11 +233,10 @@ TEST_F(CatalogoDeHooks, EnabledHooksFromAHandEditedFile) {
     e.tipo = TipoEventoLumora::teste;
     e.conversaId = u"c1"_s;
     bool rodou = false;
-    barramento().registrarExecutor(TipoAcaoHookLumora::http,
-                                                [&](HookLumora, EventoLumora) -> QCoro::Task<> {
-                                                    rodou = true;
-                                                    co_return;
-                                                });
+    barramento().registrarExecutor(TipoAcaoHookLumora::http, [&](HookLumora, EventoLumora) -> QCoro::Task<> {
+        rodou = true;
+        co_return;
+    });
     const auto resultados = aguardar(barramento().emitir(Zona{}, e));
     ASSERT_EQ(resultados.size(), 2);
     EXPECT_EQ(resultados[0].mensagem, u"Executor não disponível para mcp."_s);

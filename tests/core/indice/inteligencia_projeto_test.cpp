@@ -4,6 +4,7 @@
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/relogio.h"
@@ -60,7 +61,7 @@ QStringList caminhos(const MapaDoProjeto& m) {
 class IndiceDeProjeto : public ::testing::Test {
 protected:
     void SetUp() override {
-        servicos::inteligenciaProjeto().reiniciarParaTeste();
+        refazerParteDaRaiz<InteligenciaProjeto>();
         InteligenciaProjeto::programaGitParaTeste() = u"git"_s;
         raiz = QDir::cleanPath(pasta.path() + u"/proj"_s);
         QDir().mkpath(raiz);
@@ -708,7 +709,7 @@ TEST_F(IndiceDeProjeto, TheHostilePathsGiveNothingOfOutsideAndNeverHoldTheScan) 
     escrever(outra.path() + u"/package.json"_s, R"({"scripts":{"test":"de-fora"}})");
     const apoio::CenaHostil cena;
     const auto varrer = [&] {
-        servicos::inteligenciaProjeto().reiniciarParaTeste();
+        refazerParteDaRaiz<InteligenciaProjeto>();
         return apoio::aguardar(servicos::inteligenciaProjeto().mapear(local(cena.raiz())), 60'000);
     };
     const auto semNadaDeFora = [&](const MapaDoProjeto& m) {

@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/ferramentas.h"
@@ -43,7 +44,7 @@ protected:
             co_return aprovar;
         };
         relogio::RelogioManual::instalar(QDateTime(QDate(2025, 1, 31), QTime(12, 0)).toMSecsSinceEpoch());
-        servicos::cofreObsidian().reiniciarParaTeste();
+        refazerParteDaRaiz<CofreObsidian>();
         raiz = dir.path();
         QDir().mkpath(raiz + u"/.obsidian"_s);
         aguardar(servicos::cofreObsidian().definir(u"Meu cofre"_s, raiz));
@@ -51,7 +52,7 @@ protected:
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
         apoio::reiniciarPermissoes();
-        servicos::cofreObsidian().reiniciarParaTeste();
+        refazerParteDaRaiz<CofreObsidian>();
     }
     void nota(const QString& rel, const QString& texto) {
         const QString abs = raiz + u'/' + rel;
@@ -356,7 +357,7 @@ TEST_F(CofreObsidianTeste, TheToolExecutorAnswersVaultToolsThroughTheVault) {
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.rotulo, u"Caminho recusado"_s);
 
-    servicos::cofreObsidian().reiniciarParaTeste();
+    refazerParteDaRaiz<CofreObsidian>();
     a = executar("obsidian_buscar", Json{{"consulta", "ideias"}});
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.rotulo, u"Obsidian não conectado"_s);
@@ -392,7 +393,7 @@ TEST_F(CofreObsidianTeste, TheLinkIsKeptInThePreferenceAndTested) {
     const auto t = aguardar(servicos::cofreObsidian().testar());
     EXPECT_EQ(t.notas, 1);
     EXPECT_TRUE(t.pareceCofre);
-    servicos::cofreObsidian().reiniciarParaTeste();
+    refazerParteDaRaiz<CofreObsidian>();
     servicos::cofreObsidian().carregar();
     EXPECT_EQ(servicos::cofreObsidian().nome(), u"Meu cofre"_s);
     EXPECT_EQ(servicos::cofreObsidian().raiz(), raiz);

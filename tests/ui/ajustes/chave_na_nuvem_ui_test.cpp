@@ -8,6 +8,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
@@ -38,16 +39,16 @@ class ChaveNaNuvemNaTela : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        servicos::cofreObsidian().reiniciarParaTeste();
-        servicos::integracaoNavegador().reiniciarParaTeste();
+        refazerParteDaRaiz<CofreObsidian>();
+        refazerParteDaRaiz<IntegracaoNavegador>();
         servicos::integracaoNavegador().porta = 0;
         servidor.roteirizar("POST", u"/ssh-nuvem/desligar"_s, apoio::Roteiro::json(200, "{}"));
     }
     void TearDown() override {
         pagina.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        servicos::integracaoNavegador().reiniciarParaTeste();
-        servicos::cofreObsidian().reiniciarParaTeste();
+        refazerParteDaRaiz<IntegracaoNavegador>();
+        refazerParteDaRaiz<CofreObsidian>();
         tema::aplicar(tema::Modo::claro, 1.0);
         EstadoComConta::TearDown();
     }

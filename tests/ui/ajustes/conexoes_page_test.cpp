@@ -7,6 +7,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
@@ -47,14 +48,14 @@ protected:
     QTemporaryDir dir;
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::cofreObsidian().reiniciarParaTeste();
-        servicos::integracaoNavegador().reiniciarParaTeste();
+        refazerParteDaRaiz<CofreObsidian>();
+        refazerParteDaRaiz<IntegracaoNavegador>();
         servicos::integracaoNavegador().porta = 0;
     }
     void TearDown() override {
         aguardar(servicos::integracaoNavegador().parar());
-        servicos::integracaoNavegador().reiniciarParaTeste();
-        servicos::cofreObsidian().reiniciarParaTeste();
+        refazerParteDaRaiz<IntegracaoNavegador>();
+        refazerParteDaRaiz<CofreObsidian>();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
 };

@@ -84,8 +84,6 @@ TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
     tema::aplicar(tema::Modo::claro, 1.0);
     apoio::abrirStoreDeTeste();
     AppState::instance().reiniciarParaTeste();
-    servicos::cofreObsidian().reiniciarParaTeste();
-    servicos::integracaoNavegador().reiniciarParaTeste();
     {
         Navegador nav;
         auto* hub = new SettingsPage(u"conta"_s);
@@ -105,8 +103,6 @@ TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
         EXPECT_EQ(pagina->findChildren<ListaDeConexoes*>().size(), 1);
         EXPECT_TRUE(pagina->central()->lista()->isVisible());
     }
-    servicos::integracaoNavegador().reiniciarParaTeste();
-    servicos::cofreObsidian().reiniciarParaTeste();
     AppState::instance().reiniciarParaTeste();
 }
 
@@ -258,7 +254,6 @@ TEST(SettingsPage, TheProvidersSectionOpensWithTheUpdatesRowBoundToTheUpdater) {
     AppState& raiz = AppState::instance();
     raiz.reiniciarParaTeste();
     AtualizadorDeProvedores& atualizador = servicos::atualizadorDeProvedores();
-    atualizador.reiniciarParaTeste();
     SettingsPage pagina(u"provedores"_s, raiz.provedores(), raiz.sessaoDaConta(), raiz.conversaAberta(),
                         raiz.ajustes());
     const QList<LinhaAtualizarProvedores*> linhas = pagina.findChildren<LinhaAtualizarProvedores*>();
@@ -275,7 +270,6 @@ TEST(SettingsPage, TheProvidersSectionOpensWithTheUpdatesRowBoundToTheUpdater) {
     EXPECT_EQ(linhas.first()->resumo(), atualizador.resumo());
     atualizador.definirAutomatico(false);
     EXPECT_FALSE(linhas.first()->resumo().automatico);
-    atualizador.reiniciarParaTeste();
     raiz.reiniciarParaTeste();
 }
 

@@ -5,6 +5,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/cliente_tls_de_teste.h"
+#include "apoio/hooks_de_teste.h"
 #include "apoio/mcp_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/hooks_lumora/hooks_lumora.h"
@@ -47,11 +48,11 @@ protected:
     CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
         QFile::remove(servicos::hooksLumora().arquivoParaTeste());
-        servicos::hooksLumora().reiniciarParaTeste();
+        apoio::refazerHooksDaRaiz();
         QFile::remove(plugins.arquivoParaTeste());
     }
     void TearDown() override {
-        servicos::hooksLumora().reiniciarParaTeste();
+        apoio::refazerHooksDaRaiz();
         QFile::remove(servicos::hooksLumora().arquivoParaTeste());
         QFile::remove(plugins.arquivoParaTeste());
         tema::aplicar(tema::Modo::claro, 1.0);

@@ -47,7 +47,6 @@ protected:
             [](QList<ContentPart>) {});
     }
     void TearDown() override {
-        servicos::ditado().reiniciarParaTeste();
         compositor.reset();
         delete controlador;
         preparo->dispose();
@@ -169,7 +168,6 @@ TEST_F(CompositorDoPainel, ManyAttachmentsScrollSidewaysInOneRow) {
 
 // Live dictation writes into the composer whose button started it, never into a neighbour.
 TEST_F(CompositorDoPainel, DictationWritesOnlyIntoTheComposerThatStartedIt) {
-    servicos::ditado().reiniciarParaTeste();
     servicos::ditado().definirServico(Ditado::Servico{[]() -> std::optional<QString> { return std::nullopt; },
                                                       [this]() -> QCoro::Task<QString> {
                                                           const QString f = transcrito;

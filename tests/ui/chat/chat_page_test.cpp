@@ -1668,7 +1668,6 @@ class DitadoNaPagina : public PaginaDoChat {
 protected:
     void SetUp() override {
         PaginaDoChat::SetUp();
-        servicos::ditado().reiniciarParaTeste();
         servicos::ditado().definirServico(
             Ditado::Servico{[this]() -> std::optional<QString> { return erroAoComecar; },
                             [this]() -> QCoro::Task<QString> {
@@ -1676,10 +1675,6 @@ protected:
                                 co_return f;
                             }});
         girar();
-    }
-    void TearDown() override {
-        servicos::ditado().reiniciarParaTeste();
-        PaginaDoChat::TearDown();
     }
     void parar() {
         aguardar(servicos::ditado().parar());
@@ -2532,7 +2527,6 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     EXPECT_EQ(pagina->indisponivel()->objectName(), u"chat-disponivel"_s);
 
     // Three invitations of this conversation; another conversation's never show.
-    servicos::sugestoesDeChat().reiniciarParaTeste();
     for (int i = 1; i <= 3; ++i)
         servicos::sugestoesDeChat().registrar(
             SugestaoDeChat{u"s"_s + QString::number(i), c.id, u"Tema "_s + QString::number(i),
@@ -2566,7 +2560,6 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     EXPECT_EQ(composto(), u"Explique o tema 1"_s);
     EXPECT_TRUE(doUsuario(estado().conversaAberta().atual()->id).isEmpty());
     EXPECT_EQ(servicos::sugestoesDeChat().de(c.id).size(), 1);
-    servicos::sugestoesDeChat().reiniciarParaTeste();
 }
 
 TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt) {

@@ -9,6 +9,7 @@
 
 #include "apoio/tarefa.h"
 #include "apoio/telas_ssh.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/integracao_navegador/integracao_navegador.h"
@@ -108,8 +109,8 @@ protected:
         centro.reset();
         ajustes.reset();
         aguardar(servicos::integracaoNavegador().parar());
-        servicos::integracaoNavegador().reiniciarParaTeste();
-        servicos::cofreObsidian().reiniciarParaTeste();
+        refazerParteDaRaiz<IntegracaoNavegador>();
+        refazerParteDaRaiz<CofreObsidian>();
         apoio::TelasSsh::TearDown();
     }
     QString id() const { return u"projeto:"_s + p.identidadeNoCatalogo(); }
@@ -117,7 +118,7 @@ protected:
     ListaDeConexoes& abrir(bool nosAjustes) {
         QWidget* w = nullptr;
         if (nosAjustes) {
-            servicos::integracaoNavegador().reiniciarParaTeste();
+            refazerParteDaRaiz<IntegracaoNavegador>();
             servicos::integracaoNavegador().porta = 0;
             ajustes =
                 std::make_unique<ConexoesPage>(servicos::cofreObsidian(), servicos::integracaoNavegador(),

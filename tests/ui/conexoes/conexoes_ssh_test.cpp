@@ -15,6 +15,7 @@
 #include "apoio/telas_ssh.h"
 #include "apoio/traducao.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
@@ -245,8 +246,8 @@ TEST_F(ConexoesSshTeste, ANewConnectionNeedsATestAndAsksBeforeReplacingTheStanda
 // SSH servers of its own), the vault and the extension below; every text in English, Spanish
 // and Japanese.
 TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
-    servicos::cofreObsidian().reiniciarParaTeste();
-    servicos::integracaoNavegador().reiniciarParaTeste();
+    refazerParteDaRaiz<CofreObsidian>();
+    refazerParteDaRaiz<IntegracaoNavegador>();
     servicos::integracaoNavegador().porta = 0;
     Projeto outro = p;
     outro.nome = u"banco"_s;
@@ -335,8 +336,8 @@ TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
     }
     Idioma::aplicar(u"pt"_s);
     aguardar(servicos::integracaoNavegador().parar());
-    servicos::integracaoNavegador().reiniciarParaTeste();
-    servicos::cofreObsidian().reiniciarParaTeste();
+    refazerParteDaRaiz<IntegracaoNavegador>();
+    refazerParteDaRaiz<CofreObsidian>();
 }
 
 } // namespace

@@ -2,11 +2,12 @@
 
 #include "apoio/captura.h"
 #include "apoio/clientes_oficiais.h"
-#include "apoio/tarefa.h"
 #include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
 #include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "ui/base/tema.h"
 #include "ui/conta/bloco_de_versao_do_provedor.h"
@@ -33,10 +34,10 @@ struct AtualizarProvedorUi : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
     }
     void TearDown() override {
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
         AppState::instance().reiniciarParaTeste();
     }
 };

@@ -7,6 +7,7 @@
 #include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/provedores/atualizacao_provedores.h"
@@ -62,7 +63,7 @@ struct ContaOficial : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
         relogio = &relogio::RelogioManual::instalar();
         // The newest published version is asked of a closed port on this computer: the page's
         // tests never reach the network.
@@ -82,7 +83,7 @@ struct ContaOficial : ::testing::Test {
         QDir(QDir::home().filePath(u".npm-global"_qs)).removeRecursively();
         apoio::girarAte([] { return !RuntimeOficial::instalando(); }, 5'000);
         AppState::instance().reiniciarParaTeste();
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
         relogio::RelogioManual::desinstalar();
         RuntimeOficial::enderecoDoRegistroNpm() = registroAntes;
     }

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/relogio.h"
@@ -274,14 +275,14 @@ struct LinksDoPedacoTeste : PedacoTeste {
     void SetUp() override {
         PedacoTeste::SetUp();
         relogio::RelogioManual::instalar();
-        servicos::previasDeLink().reiniciarParaTeste();
+        refazerParteDaRaiz<PreviasDeLink>();
         conta.base = servidor.url() + u"/v1"_s;
         app_state::instalarContaDeSync(&conta);
     }
     void TearDown() override {
         janela.reset();
         app_state::instalarContaDeSync(nullptr);
-        servicos::previasDeLink().reiniciarParaTeste();
+        refazerParteDaRaiz<PreviasDeLink>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -501,7 +502,7 @@ TEST_F(LinksDoPedacoTeste, TheFloatingCardOverAnAnswerShowsThePageTheMomentItArr
                                       "O que a página conta, em poucas linhas, para quem passa.", azul))));
     for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
         tema::aplicar(modo, 1.0);
-        servicos::previasDeLink().reiniciarParaTeste();
+        refazerParteDaRaiz<PreviasDeLink>();
         janela = std::make_unique<QWidget>();
         janela->resize(640, 460);
         janela->setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().superficie) + u";"_s);

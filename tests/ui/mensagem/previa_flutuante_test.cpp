@@ -332,7 +332,8 @@ TEST_F(PreviasTeste, TheCardWhileLoadingRichAndPlainInBothThemes) {
     });
     for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
         tema::aplicar(modo, 1.0);
-        previas.reiniciarParaTeste();
+        // Each theme's cards ask again, in a cache of their own.
+        PreviasDeLink previasDoTema;
         const QString sufixo = modo == tema::Modo::claro ? u"claro"_s : u"escuro"_s;
         const auto mostrar = [&](CartaoPreviaDeLink* c, const QString& nome) {
             QFrame moldura;
@@ -346,8 +347,8 @@ TEST_F(PreviasTeste, TheCardWhileLoadingRichAndPlainInBothThemes) {
             moldura.adjustSize();
             apoio::salvarCaptura(&moldura, nome + u"_"_s + sufixo);
         };
-        auto* carregando =
-            new CartaoPreviaDeLink(QUrl(u"https://www.docs.example/guia"_s), u"o guia"_s, nullptr, previas);
+        auto* carregando = new CartaoPreviaDeLink(QUrl(u"https://www.docs.example/guia"_s), u"o guia"_s,
+                                                  nullptr, previasDoTema);
         EXPECT_EQ(carregando->estado(), u"link-previa-carregando"_s);
         EXPECT_EQ(carregando->textos(),
                   (QStringList{u"docs.example"_s, u"o guia"_s, u"https://www.docs.example/guia"_s}));
@@ -356,14 +357,14 @@ TEST_F(PreviasTeste, TheCardWhileLoadingRichAndPlainInBothThemes) {
         ASSERT_TRUE(apoio::girarAte([&] { return carregando->findChild<QLabel*>(u"link-previa-imagem"_s); }));
         mostrar(carregando, u"cartao_previa_rica"_s);
         auto* simples = new CartaoPreviaDeLink(QUrl(u"https://simples.example/"_s),
-                                               u"https://simples.example/"_s, nullptr, previas);
+                                               u"https://simples.example/"_s, nullptr, previasDoTema);
         ASSERT_TRUE(apoio::girarAte([&] { return simples->estado() == u"link-previa-simples"_s; }));
         // The title equal to the address is not repeated.
         EXPECT_EQ(simples->textos(), (QStringList{u"simples.example"_s, u"https://simples.example/"_s}));
         mostrar(simples, u"cartao_previa_simples"_s);
         conta.segurar = true;
         auto* espera =
-            new CartaoPreviaDeLink(QUrl(u"https://lento.example/x"_s), u"Lento"_s, nullptr, previas);
+            new CartaoPreviaDeLink(QUrl(u"https://lento.example/x"_s), u"Lento"_s, nullptr, previasDoTema);
         // While it loads the card turns the shared spinner, not a still glyph.
         auto* girando = espera->findChild<QWidget*>(u"link-previa-espera"_s);
         ASSERT_TRUE(girando);

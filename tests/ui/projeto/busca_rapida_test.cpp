@@ -1,3 +1,4 @@
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/nucleo/trabalho.h"
@@ -88,7 +89,7 @@ void digitar(DialogoDeBuscaRapida& d, const QString& texto) {
 class BuscaRapidaDoPainel : public ::testing::Test {
 protected:
     void SetUp() override {
-        servicos::inteligenciaProjeto().reiniciarParaTeste();
+        refazerParteDaRaiz<InteligenciaProjeto>();
         objetos_da_janela::reiniciarParaTeste();
         abrir_externo::abridor() = [this](const QUrl& u) {
             abertos << u.toLocalFile();

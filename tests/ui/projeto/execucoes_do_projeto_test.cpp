@@ -11,6 +11,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/comando_de_teste.h"
 #include "core/indice/inteligencia_projeto.h"
@@ -101,7 +102,7 @@ protected:
         objetos_da_janela::reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
-        servicos::inteligenciaProjeto().reiniciarParaTeste();
+        refazerParteDaRaiz<InteligenciaProjeto>();
         apoio::escreverArquivo(raiz + u"/api_test.py"_s, "def test_x():\n    assert True\n");
         apoio::escreverArquivo(
             raiz + u"/.lumora/run.json"_s,

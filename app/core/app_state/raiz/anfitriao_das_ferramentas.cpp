@@ -5,6 +5,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/ferramentas/ditado.h"
@@ -70,14 +71,14 @@ SugestoesDeChat& AnfitriaoDasFerramentasDoProcesso::sugestoesDeChat() {
 // The root's new-chat suggestions: made on first use and kept to static destruction, as
 // before; the tool bodies add to them and the chat screens show and dismiss them.
 SugestoesDeChat& servicos::sugestoesDeChat() {
-    static SugestoesDeChat sugestoes;
-    return sugestoes;
+    static ParteFeitaNoUso<SugestoesDeChat> sugestoes([] { return std::make_unique<SugestoesDeChat>(); });
+    return *sugestoes;
 }
 
 // The root's dictation, made on first use and kept to static destruction, as before.
 Ditado& servicos::ditado() {
-    static Ditado ditado;
-    return ditado;
+    static ParteFeitaNoUso<Ditado> ditado([] { return std::make_unique<Ditado>(); });
+    return *ditado;
 }
 
 namespace {

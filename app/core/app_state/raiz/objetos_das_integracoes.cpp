@@ -5,7 +5,9 @@
 // objects it works with.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
+#include "core/base/assincrono.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "runtime_oficial/uso_conta_oficial.h"
@@ -15,9 +17,14 @@
 
 // The browser bridge, made on first use and kept for the whole process: the window root starts
 // it and hands it to the executor, the companions' sources and the screens take it from here.
+// One a test reset retires is stopped first: its server closed, its connections dropped.
 IntegracaoNavegador& servicos::integracaoNavegador() {
-    static IntegracaoNavegador ponte(objetosDaRaiz());
-    return ponte;
+    static ParteFeitaNoUso<IntegracaoNavegador> ponte(
+        [&raiz = objetosDaRaiz()] { return std::make_unique<IntegracaoNavegador>(raiz); },
+        [](IntegracaoNavegador& aposentada) {
+            assincrono::soltar(aposentada.parar(), QStringLiteral("[navegador] "));
+        });
+    return *ponte;
 }
 
 // The known SSH keys, the connection log, the self-update, the provider updater and the folder
@@ -43,37 +50,28 @@ DiarioDeConexoes& servicos::diarioDeConexoes() {
     return objetosDaRaiz().diario();
 }
 
-namespace {
-
-std::unique_ptr<Updater>& updaterAtual() {
-    static std::unique_ptr<Updater> updater;
-    return updater;
-}
-
-} // namespace
-
+// The self-update. One a test reset retires stops watching and tells no one of its checks any
+// more, but is kept to the end of the process: a check or notice of the case may still resume
+// on it.
 Updater& servicos::updater() {
-    auto& u = updaterAtual();
-    if (!u) u = std::make_unique<Updater>(objetosDaRaiz());
-    return *u;
+    static ParteFeitaNoUso<Updater> updater([&raiz = objetosDaRaiz()] { return std::make_unique<Updater>(raiz); },
+                                            [](Updater& aposentado) {
+                                                aposentado.pararDeVigiar();
+                                                QObject::disconnect(&aposentado, nullptr, nullptr, nullptr);
+                                            });
+    return *updater;
 }
 
-// The one it replaces stops watching and tells no one of its checks any more, but is kept to the
-// end of the process: a check or notice of the case may still resume on it.
 void refazerUpdaterDaRaiz() {
-    static std::vector<std::unique_ptr<Updater>> antigos;
-    auto& u = updaterAtual();
-    if (u) {
-        u->pararDeVigiar();
-        QObject::disconnect(u.get(), nullptr, nullptr, nullptr);
-        antigos.push_back(std::move(u));
-    }
-    u = std::make_unique<Updater>(objetosDaRaiz());
+    refazerParteDaRaiz<Updater>();
 }
 
+// One a test reset retires stops its daily check and its notices first, as at the end.
 AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {
-    static AtualizadorDeProvedores atualizador(objetosDaRaiz());
-    return atualizador;
+    static ParteFeitaNoUso<AtualizadorDeProvedores> atualizador(
+        [&raiz = objetosDaRaiz()] { return std::make_unique<AtualizadorDeProvedores>(raiz); },
+        [](AtualizadorDeProvedores& aposentado) { aposentado.dispose(); });
+    return *atualizador;
 }
 
 // The network folders' clients, made on first use and kept for the whole process: the projects
@@ -85,8 +83,9 @@ PastasEmRede& ObjetosDaRaiz::pastasEmRede() {
 
 // The note vault: the tools, the turn's tool offer, the boot and the screens take it from here.
 CofreObsidian& servicos::cofreObsidian() {
-    static CofreObsidian cofre(objetosDaRaiz());
-    return cofre;
+    static ParteFeitaNoUso<CofreObsidian> cofre(
+        [&raiz = objetosDaRaiz()] { return std::make_unique<CofreObsidian>(raiz); });
+    return *cofre;
 }
 
 // The preview server stops its PHP processes when the process ends, if the window's end did

@@ -30,12 +30,10 @@ public:
         // The house server is now connected when it is added: a name that never resolves keeps
         // the tests off the network.
         presets::definirDominioDaCasaParaTeste(QStringLiteral("lumora.invalid"));
-        servicos::eventosLumora().reiniciarParaTeste();
         apoio::reiniciarPermissoes();
     }
     void TearDown() override {
         presets::definirDominioDaCasaParaTeste({});
-        servicos::eventosLumora().reiniciarParaTeste();
         apoio::reiniciarPermissoes();
         EstadoComConta::TearDown();
     }

@@ -21,7 +21,6 @@ public:
     void SetUp() override {
         ListaTeste::SetUp();
         estado().provedores().definirProvedores({perfil(u"p1"_qs)});
-        servicos::sugestoesDeChat().reiniciarParaTeste();
         // Every notification records what was open at that moment.
         QObject::connect(&estado(), &AppState::mudou, &contexto, [this] {
             abertas << (estado().conversaAberta().atual() ? estado().conversaAberta().atual()->id : u"-"_qs);

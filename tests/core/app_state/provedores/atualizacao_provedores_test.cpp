@@ -3,6 +3,7 @@
 
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/provedores/atualizacao_provedores.h"
@@ -25,7 +26,7 @@ public:
         abrirStore();
         // The conversations' owner is settled before an update captures it.
         aguardar(Store::instance().setContaLocal(u"ana@x.com"_qs));
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
         escrever(u"instalada"_qs, "0.1.0");
         escrever(u"publicada"_qs, "0.2.0");
         QDir().mkpath(dir.filePath(u"node_modules/.bin"_qs));
@@ -64,7 +65,7 @@ public:
         acrescentarPerfis({perfil(u"api"_qs)});
     }
     void TearDown() override {
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
         qputenv("PATH", pathAntigo);
         RuntimeOficial::enderecoDoRegistroNpm() = registroAntes;
         EstadoTeste::TearDown();

@@ -1,0 +1,62 @@
+#pragma once
+
+// The root's smaller parts that live until the process ends, each made on first use by the
+// function its wing's root file names; the root's test reset makes every one of them again.
+// The one a reset replaces is retired: kept, not destroyed, until its holder goes (at static
+// destruction, or never for a holder that is never freed), as work a case left running (a
+// fetch, a screen's lookup) may still resume on it. A holder made on first use goes at static
+// destruction before whatever was first made after it: what a part keeps a reference to is
+// reached before its holder is made (a maker capturing it), so it still goes after the part.
+
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+class ParteDaRaiz {
+public:
+    ParteDaRaiz(const ParteDaRaiz&) = delete;
+    ParteDaRaiz& operator=(const ParteDaRaiz&) = delete;
+    // The current one retired; the next use makes a new one.
+    virtual void refazer() = 0;
+
+protected:
+    explicit ParteDaRaiz(std::type_index tipo);
+    virtual ~ParteDaRaiz();
+
+private:
+    std::type_index _tipo;
+};
+
+template <class T> class ParteFeitaNoUso final : public ParteDaRaiz {
+public:
+    // `aoAposentar`, when given, stops what the one retired still runs (as the shutdown would).
+    explicit ParteFeitaNoUso(std::function<std::unique_ptr<T>()> fazer,
+                             std::function<void(T&)> aoAposentar = {})
+        : ParteDaRaiz(typeid(T)), _fazer(std::move(fazer)), _aoAposentar(std::move(aoAposentar)) {}
+
+    T& operator*() {
+        if (!_atual) _atual = _fazer();
+        return *_atual;
+    }
+    void refazer() override {
+        if (!_atual) return;
+        if (_aoAposentar) _aoAposentar(*_atual);
+        _aposentadas.push_back(std::move(_atual));
+    }
+
+private:
+    std::function<std::unique_ptr<T>()> _fazer;
+    std::function<void(T&)> _aoAposentar;
+    std::unique_ptr<T> _atual;
+    std::vector<std::unique_ptr<T>> _aposentadas;
+};
+
+// The root's test reset: every part made so far is made again.
+void refazerPartesDaRaiz();
+// Test-only: the part of type `tipo` made again (nothing when none was made yet).
+void refazerParteDaRaiz(std::type_index tipo);
+template <class T> void refazerParteDaRaiz() {
+    refazerParteDaRaiz(std::type_index(typeid(T)));
+}
