@@ -5,6 +5,8 @@
 // objects it works with.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/parte_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
@@ -24,9 +26,20 @@ IntegracaoNavegador& servicos::integracaoNavegador() {
 // through its host (chavesConhecidas(), diario()), the screens and the window root through
 // servicos.h.
 
-ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() {
-    static ChavesConhecidas chaves(*this);
+namespace {
+ParteDaRaiz<ChavesConhecidas>& chavesDaRaiz() {
+    static ParteDaRaiz<ChavesConhecidas> chaves(
+        [] { return std::make_unique<ChavesConhecidas>(objetosDaRaiz()); });
     return chaves;
+}
+} // namespace
+
+ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() {
+    return chavesDaRaiz()();
+}
+
+void partes_da_raiz::refazerChavesConhecidas() {
+    chavesDaRaiz().refazer();
 }
 
 ChavesConhecidas& servicos::chavesConhecidas() {

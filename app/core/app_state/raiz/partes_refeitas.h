@@ -1,0 +1,12 @@
+#pragma once
+
+// Test-only: the root makes each of these parts again, a fresh one in place of the one made so
+// far, wired as the first one was (raiz/parte_da_raiz.h keeps the old one to the end of the
+// process). A case that held the old one takes the new one after the remake.
+
+namespace partes_da_raiz {
+
+// The known SSH keys, empty and saving nowhere until loaded (objetos_das_integracoes.cpp).
+void refazerChavesConhecidas();
+
+} // namespace partes_da_raiz
