@@ -9,6 +9,7 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/depuracao.h"
@@ -441,7 +442,7 @@ TEST_F(Boot, TrustedHostKeysAreKeptInTheirPreference) {
     preparar([](Store& s) {
         aguardar(s.setChavesConhecidas(QStringLiteral(R"({"antigo.exemplo:2222":{"ssh-ed25519":"SHA256:velha"}})")));
     });
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     aguardar(estado().boot());
     EXPECT_EQ(servicos::chavesConhecidas().guardada(QStringLiteral("antigo.exemplo"), 2222,
                                                     QStringLiteral("ssh-ed25519")),
@@ -452,7 +453,7 @@ TEST_F(Boot, TrustedHostKeysAreKeptInTheirPreference) {
     ASSERT_TRUE(guardado);
     EXPECT_EQ(json::ler(*guardado), (Json{{"127.0.0.1:2200", {{"ssh-ed25519", "SHA256:nova"}}},
                                           {"antigo.exemplo:2222", {{"ssh-ed25519", "SHA256:velha"}}}}));
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -350,7 +351,7 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         servicos::terminais().fecharTodos();
         Projeto p;
         p.nome = kProjeto;
@@ -363,7 +364,7 @@ public:
     }
     void TearDown() override {
         servicos::terminais().fecharTodos();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         EstadoTeste::TearDown();
     }
     // The key file stored for the project's server (under the current local owner).

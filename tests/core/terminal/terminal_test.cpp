@@ -7,6 +7,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/terminais_de_teste.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -152,7 +153,7 @@ class TerminalSsh : public ::testing::Test {
 public:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         apoio::reiniciarPermissoes();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         ASSERT_TRUE(sshd.iniciar());
@@ -162,7 +163,7 @@ public:
         apoio::aguardar(servicos::terminais().fecharTodos());
         // A switch a test changed is read again from the next test's store.
         servicos::conexaoAutomatica().pararTudo();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         apoio::reiniciarPermissoes();
     }
     Servidor servidor(const QString& chave) const {
