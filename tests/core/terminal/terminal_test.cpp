@@ -665,7 +665,7 @@ TEST_F(TerminalSsh, AnAccountChangeDuringTheConnectionEndsIt) {
     EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::passageira);
     EXPECT_FALSE(t->religando());
     apoio::aguardar(diario.gravacoesFeitas());
-    diario.reiniciarParaTeste();
+    partes_da_raiz::refazerDiarioDeConexoes();
 }
 
 TEST_F(TerminalSsh, FailuresAreToldInTheirSentences) {
@@ -771,8 +771,8 @@ TEST_F(TerminalSsh, ATerminalThatGoesEndsItsShellOnTheHost) {
 // The session dies with its connection: the terminal reconnects by itself, on the schedule,
 // then gives up.
 TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
+    partes_da_raiz::refazerDiarioDeConexoes();
     DiarioDeConexoes& diario = servicos::diarioDeConexoes();
-    diario.reiniciarParaTeste();
     const apoio::ContaDeSyncDeTeste porta(QStringLiteral("ana@exemplo.com"));
     const QString destino =
         diario_conexoes::destinoSsh(sshd.usuario(), QStringLiteral("127.0.0.1"), sshd.porta());
@@ -830,7 +830,7 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     EXPECT_EQ(depois.count(EventoDeConexao::caiu), 1);
     EXPECT_EQ(depois.count(EventoDeConexao::erro), 5) << "one failure per attempt";
     apoio::aguardar(diario.gravacoesFeitas());
-    diario.reiniciarParaTeste();
+    partes_da_raiz::refazerDiarioDeConexoes();
 }
 
 // A typed password is kept for the run even when the vault refuses it, offered again on the

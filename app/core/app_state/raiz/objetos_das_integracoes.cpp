@@ -46,9 +46,20 @@ ChavesConhecidas& servicos::chavesConhecidas() {
     return objetosDaRaiz().chavesConhecidas();
 }
 
-DiarioDeConexoes& ObjetosDaRaiz::diario() {
-    static DiarioDeConexoes diario(*this);
+namespace {
+ParteDaRaiz<DiarioDeConexoes>& diarioDaRaiz() {
+    static ParteDaRaiz<DiarioDeConexoes> diario(
+        [] { return std::make_unique<DiarioDeConexoes>(objetosDaRaiz()); });
     return diario;
+}
+} // namespace
+
+DiarioDeConexoes& ObjetosDaRaiz::diario() {
+    return diarioDaRaiz()();
+}
+
+void partes_da_raiz::refazerDiarioDeConexoes() {
+    diarioDaRaiz().refazer();
 }
 
 DiarioDeConexoes& servicos::diarioDeConexoes() {

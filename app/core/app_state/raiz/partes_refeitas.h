@@ -8,5 +8,7 @@ namespace partes_da_raiz {
 
 // The known SSH keys, empty and saving nowhere until loaded (objetos_das_integracoes.cpp).
 void refazerChavesConhecidas();
+// The connection log, which reads the store afresh at its next use (objetos_das_integracoes.cpp).
+void refazerDiarioDeConexoes();
 
 } // namespace partes_da_raiz
