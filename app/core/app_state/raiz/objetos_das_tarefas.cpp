@@ -6,6 +6,8 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/parte_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
@@ -126,14 +128,36 @@ QCoro::Task<SessaoAutomatica> ObjetosDaRaiz::conectarAutomatica(DestinoAutomatic
     co_return co_await AppState::instance().religador().conectarAutomatico(std::move(destino));
 }
 
+namespace {
+// Never destroyed, nor the ones a test's remake replaces: the runs' periodic pass may still be
+// under way while the process ends.
+ParteDaRaiz<CatalogoExecutoresExternos>& catalogoDosExecutores() {
+    static auto* const catalogo =
+        new ParteDaRaiz<CatalogoExecutoresExternos>([] { return std::make_unique<CatalogoExecutoresExternos>(); });
+    return *catalogo;
+}
+
+ParteDaRaiz<ExecucoesExternas>& execucoesDosExecutores() {
+    static auto* const execucoes = new ParteDaRaiz<ExecucoesExternas>(
+        [] { return std::make_unique<ExecucoesExternas>(objetosDaRaiz()); });
+    return *execucoes;
+}
+} // namespace
+
 CatalogoExecutoresExternos& AppState::executoresExternos() {
-    if (!_executoresExternos) _executoresExternos = new CatalogoExecutoresExternos;
-    return *_executoresExternos;
+    return catalogoDosExecutores()();
 }
 
 ExecucoesExternas& AppState::execucoesExternas() {
-    if (!_execucoesExternas) _execucoesExternas = new ExecucoesExternas(objetosDaRaiz());
-    return *_execucoesExternas;
+    return execucoesDosExecutores()();
+}
+
+// The runs' periodic pass holds the catalogue it was started with: both are made again
+// together, the old pass stopped first; the next boot starts the new runs' pass.
+void partes_da_raiz::refazerExecutoresExternos() {
+    if (ExecucoesExternas* execucoes = execucoesDosExecutores().feita()) execucoes->pararReconciliacaoPeriodica();
+    execucoesDosExecutores().refazer();
+    catalogoDosExecutores().refazer();
 }
 
 // Kept by the root's host, which the task registry asks at each check, so a check never makes
@@ -167,8 +191,7 @@ ObjetosDaRaiz::clienteDe(const ConfiguracaoExecutorExterno& configuracao) {
                                   }));
 }
 
-// Emptied, not made again: the runs' periodic pass holds the catalogue it was started with.
 void AppState::_reiniciarTarefas() {
-    if (_executoresExternos) _executoresExternos->reiniciarParaTeste();
+    partes_da_raiz::refazerExecutoresExternos();
     _transporteDosExecutores = false;
 }

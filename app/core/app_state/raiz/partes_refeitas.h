@@ -10,5 +10,8 @@ namespace partes_da_raiz {
 void refazerChavesConhecidas();
 // The connection log, which reads the store afresh at its next use (objetos_das_integracoes.cpp).
 void refazerDiarioDeConexoes();
+// The external executors' catalogue and their runs, empty until loaded; the old runs' periodic
+// pass stops (objetos_das_tarefas.cpp). The root's own test reset does this too.
+void refazerExecutoresExternos();
 
 } // namespace partes_da_raiz
