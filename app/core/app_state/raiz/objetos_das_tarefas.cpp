@@ -162,9 +162,20 @@ void partes_da_raiz::refazerExecutoresExternos() {
 
 // Kept by the root's host, which the task registry asks at each check, so a check never makes
 // the central state; never destroyed (a check may still be under way while the process ends).
-RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() {
-    static RecursosTarefaLonga* const recursos = new RecursosTarefaLonga;
+namespace {
+ParteDaRaiz<RecursosTarefaLonga>& recursosDaRaiz() {
+    static auto* const recursos =
+        new ParteDaRaiz<RecursosTarefaLonga>([] { return std::make_unique<RecursosTarefaLonga>(); });
     return *recursos;
+}
+} // namespace
+
+RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() {
+    return recursosDaRaiz()();
+}
+
+void partes_da_raiz::refazerRecursosDasTarefas() {
+    recursosDaRaiz().refazer();
 }
 
 RecursosTarefaLonga& AppState::recursosDasTarefas() {

@@ -13,5 +13,7 @@ void refazerDiarioDeConexoes();
 // The external executors' catalogue and their runs, empty until loaded; the old runs' periodic
 // pass stops (objetos_das_tarefas.cpp). The root's own test reset does this too.
 void refazerExecutoresExternos();
+// The long tasks' resource samples, none kept (objetos_das_tarefas.cpp).
+void refazerRecursosDasTarefas();
 
 } // namespace partes_da_raiz
