@@ -18,6 +18,7 @@
 #include "data/store.h"
 
 #include "apoio/repositorio_git.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 
 #include "core/base/sinal_de_fim.h"
 #include "core/tarefas/recursos_tarefa.h"
@@ -44,7 +45,7 @@ protected:
         pessoa.instalar();
         // The machine these tests run on may be busy with other suites: its real load must not
         // pause their tasks (that protection has tests of its own).
-        servicos::recursosDasTarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerRecursosDasTarefas();
         coletorAntes = recursos_tarefa_longa::coletorLocal();
         recursos_tarefa_longa::coletorLocal() = []() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
             co_return std::nullopt;
@@ -65,7 +66,7 @@ protected:
         servicos::missoesLongas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
-        servicos::recursosDasTarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerRecursosDasTarefas();
         PermissoesTeste::TearDown();
     }
     RecursosTarefaLonga::Coletor coletorAntes;

@@ -628,7 +628,7 @@ TEST_F(CanalComPlano, CanalExecutorPlanoBringsAMissingAnswerFromTheAccount) {
 }
 
 TEST_F(CanalComProjeto, CanalExecutorDespachoSharesResourcesOnlyWhenThePersonDoes) {
-    servicos::recursosDasTarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerRecursosDasTarefas();
     QList<Tarefa> tarefas;
     for (int i = 0; i < 7; ++i) {
         Tarefa t;
@@ -678,7 +678,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoSharesResourcesOnlyWhenThePersonDoe
     EXPECT_EQ(comRecursos("s1", false).size(), 0);
     EXPECT_TRUE(aguardar(Store::instance().setCompartilharMetricasCodigo(true)));
     EXPECT_EQ(comRecursos("s2", true).size(), 4);
-    servicos::recursosDasTarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerRecursosDasTarefas();
 }
 
 // ---- Parallel requests
