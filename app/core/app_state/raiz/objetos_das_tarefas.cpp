@@ -74,9 +74,23 @@ void ObjetosDaRaiz::definirPerguntasDosTerminais(PerguntasDosTerminais* pergunta
 // The automatic connections are the root's alone: the reconnection service and the account
 // session reach them here, the screens through servicos.h; their attempts are the
 // reconnection service's.
-ConexaoAutomatica& servicos::conexaoAutomatica() {
-    static ConexaoAutomatica conexao(objetosDaRaiz());
+namespace {
+ParteDaRaiz<ConexaoAutomatica>& conexaoDaRaiz() {
+    static ParteDaRaiz<ConexaoAutomatica> conexao(
+        [] { return std::make_unique<ConexaoAutomatica>(objetosDaRaiz()); });
     return conexao;
+}
+} // namespace
+
+ConexaoAutomatica& servicos::conexaoAutomatica() {
+    return conexaoDaRaiz()();
+}
+
+// The old ones stop everything first, as the start's stop does; the reconnection service's
+// hooks take the new ones from the store (AppState::_valoresIniciais).
+void partes_da_raiz::refazerConexaoAutomatica() {
+    if (ConexaoAutomatica* antiga = conexaoDaRaiz().feita()) antiga->pararTudo();
+    conexaoDaRaiz().refazer();
 }
 
 bool ObjetosDaRaiz::conversaVisivel(const QString& conversaId) {

@@ -15,5 +15,8 @@ void refazerDiarioDeConexoes();
 void refazerExecutoresExternos();
 // The long tasks' resource samples, none kept (objetos_das_tarefas.cpp).
 void refazerRecursosDasTarefas();
+// The automatic connections, which read and save nothing until told to use the store; the old
+// ones stop everything (objetos_das_tarefas.cpp). The root's own test reset does this too.
+void refazerConexaoAutomatica();
 
 } // namespace partes_da_raiz
