@@ -197,9 +197,19 @@ RecursosTarefaLonga& AppState::recursosDasTarefas() {
 }
 
 // Kept by the root's host too, for the same reason: a task's protective pause stops missions.
-MissoesLongas& ObjetosDaRaiz::missoesLongas() {
-    static MissoesLongas* const missoes = new MissoesLongas;
+namespace {
+ParteDaRaiz<MissoesLongas>& missoesDaRaiz() {
+    static auto* const missoes = new ParteDaRaiz<MissoesLongas>([] { return std::make_unique<MissoesLongas>(); });
     return *missoes;
+}
+} // namespace
+
+MissoesLongas& ObjetosDaRaiz::missoesLongas() {
+    return missoesDaRaiz()();
+}
+
+void partes_da_raiz::refazerMissoesLongas() {
+    missoesDaRaiz().refazer();
 }
 
 MissoesLongas& AppState::missoesLongas() {

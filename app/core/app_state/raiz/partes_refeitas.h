@@ -18,5 +18,8 @@ void refazerRecursosDasTarefas();
 // The automatic connections, which read and save nothing until told to use the store; the old
 // ones stop everything (objetos_das_tarefas.cpp). The root's own test reset does this too.
 void refazerConexaoAutomatica();
+// The long missions, none held until loaded (objetos_das_tarefas.cpp). A screen made before
+// keeps listening to the old ones.
+void refazerMissoesLongas();
 
 } // namespace partes_da_raiz
