@@ -174,7 +174,7 @@ public:
         apoio::reiniciarBanco({pasta.path()});
         estado().reiniciarParaTeste();
         servicos::tarefas().reiniciarParaTeste();
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         servicos::notificacoes().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
@@ -427,7 +427,7 @@ public:
         aguardar(servicos::db().upsertConversation(c));
     }
     void TearDown() override {
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         TurnoDoDono::TearDown();
     }
     Conversation c = nova(QStringLiteral("c"));

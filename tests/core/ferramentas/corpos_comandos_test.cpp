@@ -41,7 +41,7 @@ protected:
         aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
         servicos::tarefas().reiniciarParaTeste();
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         pessoa.instalar();
         // The machine these tests run on may be busy with other suites: its real load must not
         // pause their tasks (that protection has tests of its own).
@@ -63,7 +63,7 @@ protected:
         servicos::tarefas().reiniciarParaTeste();
         objetosDaRaiz().definirFimDasTarefas({});
         aguardar(servicos::terminais().fecharTodos());
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         apoio::reiniciarExecutorDeTeste();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
         partes_da_raiz::refazerRecursosDasTarefas();
@@ -579,7 +579,7 @@ TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
     EXPECT_EQ(fins.first().id, u"t-feita"_s);
 
     // Without a mission waiting, the hook (which already heard of the end) is not told again.
-    servicos::missoesLongas().reiniciarParaTeste();
+    partes_da_raiz::refazerMissoesLongas();
     aguardar(ferramentas::vincularTarefaDaMissaoParaTeste(apoio::anfitriaoDasFerramentas(), execucao, feita));
     EXPECT_EQ(fins.size(), 1);
 }

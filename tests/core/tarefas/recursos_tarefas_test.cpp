@@ -116,7 +116,7 @@ protected:
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
         servicos::tarefas().reiniciarParaTeste();
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         partes_da_raiz::refazerRecursosDasTarefas();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         // Each case counts the log's events of its own: what an earlier case (or an earlier
@@ -156,7 +156,7 @@ protected:
         servicos::tarefas().reiniciarParaTeste();
         girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         partes_da_raiz::refazerRecursosDasTarefas();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
         CanalDeMetodos::reiniciarParaTeste();
