@@ -100,13 +100,13 @@ protected:
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
         sinapses->falaComparavel = [](const QString& t) { return juncao_de_conversas::falaComparavel(t); };
         sinapses->portasDosLegados = portasDoBanco();
-        sinapses->agendador = &servicos::automacoes();
         alertas_chat::portas() = {
             [](QString id) { return servicos::db().getConversation(std::move(id)); },
             [](QString conversaId) { return servicos::db().listMessages(std::move(conversaId)); },
             [](Message mensagem) { return servicos::db().upsertMessage(std::move(mensagem)); },
         };
         servicos::automacoes().reiniciarParaTeste();
+        sinapses->agendador = &servicos::automacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         servicos::automacoes().definirIdAparelho(u"ap-1"_s);
         depuracao::desviarParaTeste([this](const QString& linha) { log << linha; });

@@ -125,11 +125,11 @@ protected:
         sinapses->fusoAtual = [] { return -180; };
         sinapses->donoDasConversas = [] { return u"ana-local"_s; };
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
-        sinapses->agendador = &servicos::automacoes();
         sinapses->apagarConversa = [](QString id) -> QCoro::Task<> {
             if (co_await servicos::db().getConversation(id)) co_await servicos::db().excluirConversa(id);
         };
         servicos::automacoes().reiniciarParaTeste();
+        sinapses->agendador = &servicos::automacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         servicos::automacoes().definirIdAparelho(kAparelho);
         presenca = std::make_unique<PresencaDasSinapses>(&Store::instance().preferencias());

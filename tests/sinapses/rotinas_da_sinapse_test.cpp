@@ -15,6 +15,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/avisos/avisos_desktop.h"
@@ -78,7 +79,7 @@ protected:
         servicos::notificacoes().desktop().reiniciarParaTeste();
         servicos::notificacoes().reiniciarParaTeste();
         QDir(pastas::suporteDoApp() + u"/sinapses-diario"_s).removeRecursively();
-        automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(automacoes().arquivoParaTeste());
         automacoes().definirIdAparelho(u"ap-1"_s);
         automacoes().iniciarExecucao = [this](Automacao a) -> QCoro::Task<QString> {
@@ -117,7 +118,7 @@ protected:
         apoio::girarAte([] { return false; }, 20);
         apoio::agentesDeTeste().aoRetomar = nullptr;
         servicos::tarefas().reiniciarParaTeste();
-        automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(automacoes().arquivoParaTeste());
         sinapses->refazer();
         aguardar(servicos::notificacoes().limparDaConta());

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -40,35 +42,41 @@ struct Iniciador {
     }
 };
 
-// The automations under test, on a host of their own writing to the process's local log.
-// One kept for the whole test program, as a write a case left queued may still end after it.
+// The automations under test, on a host of their own writing to the process's local log: new
+// for each case, the ones before stopped as at shutdown (their due check, then their queued
+// writes) and kept, as a run a case left waiting may still end on them.
 class LogDasAutomacoes final : public AnfitriaoDasAutomacoes {
 public:
     LogLocal& log() override { return servicos::log(); }
 };
 
-Automacoes& automacoesDoPrograma() {
+std::vector<std::unique_ptr<Automacoes>>& automacoesFeitas() {
+    static std::vector<std::unique_ptr<Automacoes>> feitas;
+    return feitas;
+}
+
+void refazerAutomacoes() {
     static LogDasAutomacoes anfitriao;
-    static Automacoes automacoes(anfitriao);
-    return automacoes;
+    if (!automacoesFeitas().empty()) apoio::aguardar(automacoesFeitas().back()->encerrar());
+    automacoesFeitas().push_back(std::make_unique<Automacoes>(anfitriao));
 }
 
 class Automatizacoes : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar(kInicio);
-        a().reiniciarParaTeste();
+        refazerAutomacoes();
         limparPasta();
         a().definirIdAparelho(u"ap-1"_s);
         a().iniciarExecucao = iniciador.gancho();
     }
     void TearDown() override {
         apoio::girarAte([] { return false; }, 20);
-        a().reiniciarParaTeste();
+        refazerAutomacoes();
         limparPasta();
         relogio::RelogioManual::desinstalar();
     }
-    static Automacoes& a() { return automacoesDoPrograma(); }
+    static Automacoes& a() { return *automacoesFeitas().back(); }
     static relogio::RelogioManual& relogio() { return *relogio::RelogioManual::atual(); }
     static void limparPasta() {
         QDir pasta(a()._raiz());

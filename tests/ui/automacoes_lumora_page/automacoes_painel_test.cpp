@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/mcp_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/hooks_lumora/hooks_lumora.h"
@@ -47,7 +48,7 @@ protected:
     CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
         relogio::RelogioManual::instalar(kInicio);
-        a().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         limpar();
         a().definirIdAparelho(u"ap-1"_s);
         a().iniciarExecucao = [this](Automacao x) -> QCoro::Task<QString> {
@@ -56,7 +57,7 @@ protected:
         };
     }
     void TearDown() override {
-        a().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         limpar();
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);

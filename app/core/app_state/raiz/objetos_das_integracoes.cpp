@@ -12,6 +12,8 @@
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "runtime_oficial/uso_conta_oficial.h"
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 // The browser bridge, made on first use and kept for the whole process: the window root starts
@@ -104,9 +106,22 @@ ServidorDePasta& servicos::servidorDePasta() {
 // The automations are the root's alone too: the boot, the sync, the workers and the shutdown
 // reach them here, the companions through their host (agendador()), the screens through
 // servicos.h.
-Automacoes& servicos::automacoes() {
-    static Automacoes automacoes(objetosDaRaiz());
+namespace {
+ParteDaRaiz<Automacoes>& automacoesDaRaiz() {
+    static ParteDaRaiz<Automacoes> automacoes([] { return std::make_unique<Automacoes>(objetosDaRaiz()); });
     return automacoes;
+}
+} // namespace
+
+Automacoes& servicos::automacoes() {
+    return automacoesDaRaiz()();
+}
+
+// The old ones stop as at shutdown: their due check first, then every write they queued is
+// made, so none of them reaches the file after the new ones are there.
+void partes_da_raiz::refazerAutomacoes() {
+    if (Automacoes* antigas = automacoesDaRaiz().feita()) QCoro::waitFor(antigas->encerrar());
+    automacoesDaRaiz().refazer();
 }
 
 // Kept for the whole process: the official clients' turns reach the figures through their host,

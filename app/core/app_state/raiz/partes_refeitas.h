@@ -21,5 +21,8 @@ void refazerConexaoAutomatica();
 // The long missions, none held until loaded (objetos_das_tarefas.cpp). A screen made before
 // keeps listening to the old ones.
 void refazerMissoesLongas();
+// The automations: none loaded, no hooks, no due check; the old ones stop as at shutdown, their
+// check first, then their queued writes (objetos_das_integracoes.cpp).
+void refazerAutomacoes();
 
 } // namespace partes_da_raiz
