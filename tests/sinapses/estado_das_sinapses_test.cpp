@@ -23,6 +23,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -105,7 +106,7 @@ protected:
             [](QString conversaId) { return servicos::db().listMessages(std::move(conversaId)); },
             [](Message mensagem) { return servicos::db().upsertMessage(std::move(mensagem)); },
         };
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         sinapses->agendador = &servicos::automacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         servicos::automacoes().definirIdAparelho(u"ap-1"_s);
@@ -114,7 +115,7 @@ protected:
     void TearDown() override {
         depuracao::desviarParaTeste({});
         alertas_chat::portas() = {};
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         sinapses->refazer();
         SinapsesApi::definirCredencial({});

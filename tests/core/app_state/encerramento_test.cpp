@@ -421,7 +421,7 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
         << "no notice for the companion's own task beside the companion's report";
     EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().last().titulo, u"Rotina"_qs);
     EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().last().texto, u"Concluída"_qs);
-    servicos::automacoes().reiniciarParaTeste();
+    partes_da_raiz::refazerAutomacoes();
 }
 
 TEST_F(FimDaTarefa, ACommandTasksEndIsRecordedWithTheMissionThatWaitsForIt) {

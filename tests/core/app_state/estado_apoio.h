@@ -181,7 +181,7 @@ public:
         servicos::inteligenciaProjeto().reiniciarParaTeste();
         apoio::reiniciarPermissoes();
         arranqueDaRaiz().reiniciarParaTeste();
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         estado().reiniciarParaTeste();
         transporte = std::make_shared<TransporteRoteirizado>();
@@ -206,7 +206,7 @@ public:
         girar();
         registry::substituirParaTeste(nullptr);
         // The boot armed the automations' check on this test's clock.
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         estado().reiniciarParaTeste();
         apoio::reiniciarBanco();

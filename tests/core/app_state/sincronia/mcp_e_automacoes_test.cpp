@@ -3,6 +3,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/base/assincrono.h"
 #include "core/automacoes/automacoes.h"
 #include "core/mcp/mcp.h"
@@ -31,14 +32,14 @@ public:
     void SetUp() override {
         EstadoComConta::SetUp();
         estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "ana@x.com"));
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         estado().sincronia().ligarEspelhosDeMcpEAutomacoes();
         // Automation tests run their exchanges themselves.
         servicos::automacoes().sincronizarConta = nullptr;
     }
     void TearDown() override {
         girar();
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         EstadoComConta::TearDown();
     }
     static QStringList slugs() {

@@ -14,6 +14,7 @@
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -66,7 +67,7 @@ protected:
         TurnoDoDono::SetUp();
         servicos::coordenadorEquipes().reiniciarParaTeste();
         QFile::remove(servicos::coordenadorEquipes().arquivoParaTeste());
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         servicos::perfisAgente().reiniciarParaTeste();
         // The real chat-completions transport against the loopback stand-in.
         registry::substituirParaTeste(nullptr);
@@ -77,7 +78,7 @@ protected:
         aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
     }
     void TearDown() override {
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         servicos::coordenadorEquipes().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         servicos::tarefas().reiniciarParaTeste();
