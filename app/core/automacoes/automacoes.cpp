@@ -800,18 +800,3 @@ QCoro::Task<QStringList> Automacoes::aplicarSincronia(Json recebidas, QString id
     co_return agora;
 }
 
-void Automacoes::reiniciarParaTeste() {
-    _lista.clear();
-    _apagadas.clear();
-    _emDespacho.clear();
-    _vencidasAoCarregar.clear();
-    _perguntadas.clear();
-    _conclusoesSemDono.clear();
-    _estadoInvalido.reset();
-    _relogio.reset();
-    _idAparelho.clear();
-    iniciarExecucao = nullptr;
-    permiteExecutar = nullptr;
-    sincronizarConta = nullptr;
-    confirmarPedidoRemoto = nullptr;
-}

@@ -196,9 +196,6 @@ public:
     QString _raiz() const;
     QString arquivoParaTeste() const;
 
-    // Test-only: empty lists, no hooks, no timer.
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     void mudou();
 
