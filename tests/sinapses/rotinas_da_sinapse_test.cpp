@@ -4,6 +4,7 @@
 // scheduler and task registry; the account server's companion route is the recorded hook.
 
 #include "apoio/agentes_de_teste.h"
+#include "apoio/automacoes_de_teste.h"
 #include "apoio/banco_de_teste.h"
 #include "sinapses/diario.h"
 #include "sinapses/missoes_da_sinapse.h"
@@ -82,7 +83,7 @@ protected:
         partes_da_raiz::refazerAutomacoes();
         QFile::remove(automacoes().arquivoParaTeste());
         automacoes().definirIdAparelho(u"ap-1"_s);
-        automacoes().iniciarExecucao = [this](Automacao a) -> QCoro::Task<QString> {
+        apoio::agentesDasAutomacoesNaRaiz().aoIniciar = [this](Automacao a) -> QCoro::Task<QString> {
             instrucoes << co_await MissoesDaSinapse::instrucao(estado(), a);
             co_return u"w-"_s + a.id.section(u':', -1);
         };

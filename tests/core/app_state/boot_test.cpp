@@ -1,4 +1,5 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "apoio/automacoes_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
@@ -97,10 +98,10 @@ TEST_F(Boot, UmaAutomacaoVencidaRodaUmaVezNoFimDoBoot) {
     }
     aguardar(estado().boot());
     Automacoes& automacoes = servicos::automacoes();
-    ASSERT_TRUE(automacoes.iniciarExecucao) << "the tasks' hooks installed the starter";
+    ASSERT_TRUE(objetosDaRaiz().agentesDasAutomacoes()) << "the tasks' hooks named the starter";
     QList<Automacao> rodadas;
-    // The starter the boot installed is replaced only now: the run already happened.
-    automacoes.iniciarExecucao = [&](Automacao a) -> QCoro::Task<QString> {
+    // The starter the boot named is replaced only now: the run already happened.
+    apoio::agentesDasAutomacoesNaRaiz().aoIniciar = [&](Automacao a) -> QCoro::Task<QString> {
         rodadas << a;
         co_return QStringLiteral("t");
     };

@@ -1,5 +1,6 @@
 #include "ui/automacoes_lumora_page/automacoes_painel.h"
 
+#include "apoio/automacoes_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/mcp_de_teste.h"
 #include "apoio/tarefa.h"
@@ -51,7 +52,7 @@ protected:
         partes_da_raiz::refazerAutomacoes();
         limpar();
         a().definirIdAparelho(u"ap-1"_s);
-        a().iniciarExecucao = [this](Automacao x) -> QCoro::Task<QString> {
+        apoio::agentesDasAutomacoesNaRaiz().aoIniciar = [this](Automacao x) -> QCoro::Task<QString> {
             rodadas << x.id;
             co_return u"t"_s + QString::number(rodadas.size());
         };

@@ -118,10 +118,29 @@ Automacoes& servicos::automacoes() {
 }
 
 // The old ones stop as at shutdown: their due check first, then every write they queued is
-// made, so none of them reaches the file after the new ones are there.
+// made, so none of them reaches the file after the new ones are there. What was named for them
+// goes too: the new ones start nothing and sync nothing until named again.
 void partes_da_raiz::refazerAutomacoes() {
     if (Automacoes* antigas = automacoesDaRaiz().feita()) QCoro::waitFor(antigas->encerrar());
+    objetosDaRaiz().definirAgentesDasAutomacoes(nullptr);
+    objetosDaRaiz().definirSincroniaDasAutomacoes(nullptr);
     automacoesDaRaiz().refazer();
+}
+
+AgentesDasAutomacoes* ObjetosDaRaiz::agentesDasAutomacoes() {
+    return _agentesDasAutomacoes;
+}
+
+void ObjetosDaRaiz::sincronizarAutomacoes() {
+    if (_sincroniaDasAutomacoes) _sincroniaDasAutomacoes();
+}
+
+void ObjetosDaRaiz::definirAgentesDasAutomacoes(AgentesDasAutomacoes* agentes) {
+    _agentesDasAutomacoes = agentes;
+}
+
+void ObjetosDaRaiz::definirSincroniaDasAutomacoes(std::function<void()> sincronizar) {
+    _sincroniaDasAutomacoes = std::move(sincronizar);
 }
 
 // Kept for the whole process: the official clients' turns reach the figures through their host,
