@@ -4,6 +4,7 @@
 // as a recent one).
 
 #include "casa_propria.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 
@@ -42,8 +43,8 @@ Json resposta(int n, qint64 revisao) {
 
 void BM_AplicarSincronia(benchmark::State& estado) {
     const int n = int(estado.range(0));
+    partes_da_raiz::refazerAutomacoes();
     Automacoes& a = servicos::automacoes();
-    a.reiniciarParaTeste();
     QCoro::waitFor(a.aplicarSincronia(resposta(n, 0), QStringLiteral("ap-1")));
     qint64 revisao = 1;
     for (auto _ : estado) {
@@ -53,17 +54,17 @@ void BM_AplicarSincronia(benchmark::State& estado) {
         benchmark::DoNotOptimize(QCoro::waitFor(a.aplicarSincronia(std::move(recebidas), QStringLiteral("ap-1"))));
     }
     estado.SetItemsProcessed(estado.iterations() * n);
-    a.reiniciarParaTeste();
+    partes_da_raiz::refazerAutomacoes();
 }
 BENCHMARK(BM_AplicarSincronia)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParaSincronia(benchmark::State& estado) {
+    partes_da_raiz::refazerAutomacoes();
     Automacoes& a = servicos::automacoes();
-    a.reiniciarParaTeste();
     QCoro::waitFor(a.aplicarSincronia(resposta(int(estado.range(0)), 0), QStringLiteral("ap-1")));
     for (auto _ : estado)
         benchmark::DoNotOptimize(a.paraSincronia());
-    a.reiniciarParaTeste();
+    partes_da_raiz::refazerAutomacoes();
 }
 BENCHMARK(BM_ParaSincronia)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include "aplicacao_de_bench.h"
 #include "apoio/sshd_local.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/indice/mencoes_do_projeto.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
@@ -179,7 +180,7 @@ void mapaPorSsh(benchmark::State& estado) {
         estado.SkipWithError("no /usr/sbin/sshd");
         return;
     }
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     apoio::SshdLocal sshd;
     if (!sshd.iniciar()) {
         estado.SkipWithError("sshd did not start");

@@ -15,6 +15,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/relogio.h"
@@ -128,7 +129,7 @@ struct Bancada {
     }
     ~Bancada() {
         sinapses->refazer();
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         SinapsesApi::definirCredencial({});
         drenarGravacoes();
         QCoro::waitFor(servicos::db().fechar());
@@ -144,7 +145,7 @@ struct Bancada {
         pasta = std::make_unique<QTemporaryDir>();
         apoio::reiniciarBanco({pasta->path(), 5000});
         apoio::abrirStoreDeTeste();
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         servicos::automacoes().definirIdAparelho(u"ap-1"_s);
         QList<Json>& doServidor = conta.dadosDe(kEmail)->sinapses;

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -109,14 +110,18 @@ BENCHMARK(BM_SftpCinquentaLeiturasDe1MiB)->Unit(benchmark::kMillisecond)->Iterat
 // of other destinations (a write takes the whole log as it is when its turn comes, so a
 // burst costs a write or two, not one per event).
 void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
-    DiarioDeConexoes& diario = servicos::diarioDeConexoes();
+    // A log of the bench's own, on the settings store of the moment, new at each pass.
+    struct LojaDoDiario final : AnfitriaoDoSsh {
+        Store& store() override { return Store::instance(); }
+    } loja;
+    std::optional<DiarioDeConexoes> atual;
     // The signed-in account the log is kept for, while the burst runs.
     const apoio::ContaDeSyncDeTeste porta{u"conta-do-bench"_s};
     int escritas = 0;
     qsizetype ultimoTamanho = -1;
     bool emOrdem = true;
     bool medindo = false;
-    diario.escritor = [&](QString conta, QString texto) -> QCoro::Task<bool> {
+    const auto escritor = [&](QString conta, QString texto) -> QCoro::Task<bool> {
         // During the burst no write carries fewer records than the one before it.
         if (medindo) {
             ++escritas;
@@ -129,7 +134,8 @@ void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
     double seguradoMs = 0, totalMs = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
-        diario.reiniciarParaTeste();
+        DiarioDeConexoes& diario = atual.emplace(loja);
+        diario.escritor = escritor;
         esperar(Store::instance().gravarDiarioConexoes(u"conta-do-bench"_s, u"[]"_s));
         for (int i = 0; i < 800; ++i) {
             RegistroDeConexao r;
@@ -166,9 +172,6 @@ void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
     estado.counters["ate_a_ultima_escrita_ms"] = totalMs / n;
     estado.counters["escritas"] = escritas;
     estado.counters["em_ordem"] = emOrdem ? 1 : 0;
-    diario.escritor = [](QString conta, QString texto) {
-        return Store::instance().gravarDiarioConexoes(std::move(conta), std::move(texto));
-    };
 }
 BENCHMARK(BM_DiarioRajadaDe200Comandos)->Unit(benchmark::kMillisecond)->Iterations(5);
 

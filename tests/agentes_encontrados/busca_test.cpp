@@ -6,6 +6,7 @@
 
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -194,7 +195,7 @@ TEST_F(Busca, PersonalFoldersHereAreReadInPersonalMode) {
 // SFTP; with host services asked while the SSH door is denied, the project adds one failure and
 // keeps what its folders gave.
 TEST_F(Busca, AnSshProjectIsReadOverItsLiveConnection) {
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) GTEST_SKIP() << "/usr/sbin/sshd is not installed";
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
@@ -235,7 +236,7 @@ TEST_F(Busca, AnSshProjectIsReadOverItsLiveConnection) {
     for (const AgenteEncontrado& a : comSonda.agentes.mid(1))
         EXPECT_TRUE(a.referencia && a.origem == u"VPS") << a.nome.toStdString();
     aguardar(terminal.desconectar());
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     sshd.parar();
 }
 

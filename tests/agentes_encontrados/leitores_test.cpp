@@ -6,6 +6,7 @@
 
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/ssh/canal_sftp.h"
@@ -199,7 +200,7 @@ TEST_F(LeitorLocal, ThePermissionsGateAndFenceComeFirst) {
 class LeitorSsh : public ::testing::Test {
 protected:
     void SetUp() override {
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
@@ -214,7 +215,7 @@ protected:
     void TearDown() override {
         if (canal) aguardar(canal_sftp::fecharCanal(canal));
         aguardar(terminal.desconectar());
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         sshd.parar();
     }
     QString em(const QString& r) const { return raiz + u'/' + r; }

@@ -9,7 +9,9 @@
 
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace apoio {
 
@@ -26,13 +28,23 @@ public:
 
 struct ConexaoAutomaticaDeTeste {
     AnfitriaoDaConexaoAutomaticaDeTeste anfitriao;
-    ConexaoAutomatica conexoes{anfitriao};
 
-    // Everything stopped and forgotten, and no attempt of the last test left to make.
+    ConexaoAutomatica& conexoes() { return *_atuais.back(); }
+    // New connections, as a start makes them (no account loaded, the store not used yet), and
+    // no attempt of the last test left to make: the old ones stop everything and are kept, so
+    // an attempt they left waiting still reaches them when it ends.
     void reiniciar() {
-        conexoes.reiniciarParaTeste();
+        conexoes().pararTudo();
         anfitriao.conectar = nullptr;
+        _atuais.push_back(std::make_unique<ConexaoAutomatica>(anfitriao));
     }
+
+private:
+    std::vector<std::unique_ptr<ConexaoAutomatica>> _atuais = [this] {
+        std::vector<std::unique_ptr<ConexaoAutomatica>> v;
+        v.push_back(std::make_unique<ConexaoAutomatica>(anfitriao));
+        return v;
+    }();
 };
 
 // One kept for the whole test program: an attempt a case left waiting on the clock still

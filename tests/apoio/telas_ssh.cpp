@@ -4,6 +4,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
@@ -22,7 +23,7 @@ namespace apoio {
 
 void TelasSsh::SetUp() {
     abrirStoreDeTeste();
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     tema::aplicar(tema::Modo::claro, 1.0);
     janela.resize(1200, 800);
     janela.show();
@@ -32,7 +33,7 @@ void TelasSsh::TearDown() {
     aguardar(servicos::terminais().fecharTodos());
     servicos::projetos().esquecerTudo();
     servicos::provedores().definirProvedores({});
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     AvisoNoTopo::esconderAvisos();
     tema::aplicar(tema::Modo::claro, 1.0);
 }

@@ -12,6 +12,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/execucao/grupo_runtime_posix.h"
@@ -78,7 +79,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
         QDir().mkpath(bin());
         projeto = QFileInfo(raiz.path()).canonicalFilePath() + u"/projeto"_s;
@@ -114,7 +115,7 @@ protected:
         aguardar(servicos::terminais().fecharTodos());
         terminal.reset();
         apoio::girarAte([] { return false; }, 300);
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         sshd.parar();
         apoio::reiniciarPermissoes();
     }

@@ -12,6 +12,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -61,7 +62,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
         QDir().mkpath(bin());
         projeto = QFileInfo(raiz.path()).canonicalFilePath() + u"/projeto"_s;
@@ -105,7 +106,7 @@ protected:
         terminal.reset();
         // The connection closed once the server's sessions for it ended.
         apoio::girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         sshd.parar();
         apoio::reiniciarPermissoes();
     }

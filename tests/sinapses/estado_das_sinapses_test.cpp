@@ -23,6 +23,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -100,13 +101,13 @@ protected:
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
         sinapses->falaComparavel = [](const QString& t) { return juncao_de_conversas::falaComparavel(t); };
         sinapses->portasDosLegados = portasDoBanco();
-        sinapses->agendador = &servicos::automacoes();
         alertas_chat::portas() = {
             [](QString id) { return servicos::db().getConversation(std::move(id)); },
             [](QString conversaId) { return servicos::db().listMessages(std::move(conversaId)); },
             [](Message mensagem) { return servicos::db().upsertMessage(std::move(mensagem)); },
         };
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
+        sinapses->agendador = &servicos::automacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         servicos::automacoes().definirIdAparelho(u"ap-1"_s);
         depuracao::desviarParaTeste([this](const QString& linha) { log << linha; });
@@ -114,7 +115,7 @@ protected:
     void TearDown() override {
         depuracao::desviarParaTeste({});
         alertas_chat::portas() = {};
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         sinapses->refazer();
         SinapsesApi::definirCredencial({});

@@ -10,6 +10,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
@@ -125,11 +126,11 @@ protected:
         sinapses->fusoAtual = [] { return -180; };
         sinapses->donoDasConversas = [] { return u"ana-local"_s; };
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
-        sinapses->agendador = &servicos::automacoes();
         sinapses->apagarConversa = [](QString id) -> QCoro::Task<> {
             if (co_await servicos::db().getConversation(id)) co_await servicos::db().excluirConversa(id);
         };
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
+        sinapses->agendador = &servicos::automacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         servicos::automacoes().definirIdAparelho(kAparelho);
         presenca = std::make_unique<PresencaDasSinapses>(&Store::instance().preferencias());
@@ -140,7 +141,7 @@ protected:
         VigiaDoHumor::reiniciarParaTeste();
         alertas.reset();
         presenca.reset();
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         sinapses->refazer();
         SinapsesApi::definirCredencial({});

@@ -10,6 +10,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/erros.h"
@@ -87,7 +88,7 @@ protected:
         sinapses->fusoAtual = [] { return -180; };
         sinapses->donoDasConversas = [] { return u"ana-local"_s; };
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         sinapses->agendador = &servicos::automacoes();
         conta->dadosDe(kEmail)->sinapses = {sinapse("s1", "Lia"), sinapse("s2", "Tico", "pausada")};
         aguardar(estado().carregar());
@@ -97,7 +98,7 @@ protected:
     void TearDown() override {
         VigiaDoHumor::reiniciarParaTeste();
         presenca.reset();
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         sinapses->refazer();
         SinapsesApi::definirCredencial({});
         conta.reset();

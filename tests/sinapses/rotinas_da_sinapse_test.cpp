@@ -4,6 +4,7 @@
 // scheduler and task registry; the account server's companion route is the recorded hook.
 
 #include "apoio/agentes_de_teste.h"
+#include "apoio/automacoes_de_teste.h"
 #include "apoio/banco_de_teste.h"
 #include "sinapses/diario.h"
 #include "sinapses/missoes_da_sinapse.h"
@@ -15,6 +16,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/avisos/avisos_desktop.h"
@@ -78,10 +80,10 @@ protected:
         servicos::notificacoes().desktop().reiniciarParaTeste();
         servicos::notificacoes().reiniciarParaTeste();
         QDir(pastas::suporteDoApp() + u"/sinapses-diario"_s).removeRecursively();
-        automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(automacoes().arquivoParaTeste());
         automacoes().definirIdAparelho(u"ap-1"_s);
-        automacoes().iniciarExecucao = [this](Automacao a) -> QCoro::Task<QString> {
+        apoio::agentesDasAutomacoesNaRaiz().aoIniciar = [this](Automacao a) -> QCoro::Task<QString> {
             instrucoes << co_await MissoesDaSinapse::instrucao(estado(), a);
             co_return u"w-"_s + a.id.section(u':', -1);
         };
@@ -117,7 +119,7 @@ protected:
         apoio::girarAte([] { return false; }, 20);
         apoio::agentesDeTeste().aoRetomar = nullptr;
         servicos::tarefas().reiniciarParaTeste();
-        automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(automacoes().arquivoParaTeste());
         sinapses->refazer();
         aguardar(servicos::notificacoes().limparDaConta());

@@ -25,6 +25,7 @@
 #include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/servicos.h"
@@ -551,6 +552,7 @@ void AppState::_refazerServicos() {
     _sessaoDaConta->reiniciarParaTeste();
     _sincronia->reiniciarParaTeste();
     _religador->reiniciarParaTeste();
+    partes_da_raiz::refazerConexaoAutomatica();
 }
 
 void AppState::_reiniciarRaiz() {

@@ -357,8 +357,6 @@ private:
     EstadosMcp* _estadosMcp = nullptr;
     CatalogoPluginsLumora* _pluginsLumora = nullptr;
     bool _escopoMcpLigado = false;
-    CatalogoExecutoresExternos* _executoresExternos = nullptr;
-    ExecucoesExternas* _execucoesExternas = nullptr;
     bool _transporteDosExecutores = false;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.

@@ -213,7 +213,7 @@ bool Automacoes::relogioLigado() const {
 
 void Automacoes::_avisar(bool sincronizar) {
     Q_EMIT mudou();
-    if (sincronizar && sincronizarConta) sincronizarConta();
+    if (sincronizar) _anfitriao.sincronizarAutomacoes();
 }
 
 QString Automacoes::_raiz() const {
@@ -392,17 +392,24 @@ QCoro::Task<> Automacoes::confirmarNesteAparelho(QString id) {
     _avisar(false);
 }
 
+// The agents of the moment when they answer the confirmation, else none.
+AgentesDasAutomacoes* Automacoes::_confirmador() {
+    AgentesDasAutomacoes* const agentes = _anfitriao.agentesDasAutomacoes();
+    return agentes && agentes->responde(AgentesDasAutomacoes::Controle::confirmar) ? agentes : nullptr;
+}
+
 QCoro::Task<bool> Automacoes::_perguntarSeAguarda(QString id, bool deNovo) {
     const Automacao* a = _achar(id);
     if (!a) co_return false;
     if (!a->aguardandoConfirmacao) co_return true;
     const QString versao = a->id + QChar(0) + a->instrucao + QChar(0) + a->perfil + QChar(0) + a->conversaId;
-    if (!confirmarPedidoRemoto || (!deNovo && _perguntadas.contains(versao))) co_return false;
+    AgentesDasAutomacoes* const agentes = _confirmador();
+    if (!agentes || (!deNovo && _perguntadas.contains(versao))) co_return false;
     _perguntadas.insert(versao);
     const Automacao copia = *a;
     bool sim = false;
     try {
-        sim = co_await confirmarPedidoRemoto(copia);
+        sim = co_await agentes->confirmarPedidoRemoto(copia);
     } catch (...) {
         depuracao::escrever(u"[automacoes] confirmação recusada: "_s +
                             depuracao::textoDoErro(std::current_exception()));
@@ -419,11 +426,12 @@ QCoro::Task<bool> Automacoes::_perguntarSeAguarda(QString id, bool deNovo) {
 QCoro::Task<> Automacoes::executarPedidoRemoto(QString id) {
     const Automacao* a = _achar(id);
     if (!a || a->executando || _emDespacho.contains(id)) co_return;
-    if (!confirmarPedidoRemoto) co_return;
+    AgentesDasAutomacoes* const agentes = _confirmador();
+    if (!agentes) co_return;
     const Automacao copia = *a;
     bool sim = false;
     try {
-        sim = co_await confirmarPedidoRemoto(copia);
+        sim = co_await agentes->confirmarPedidoRemoto(copia);
     } catch (...) {
         depuracao::escrever(u"[automacoes] pedido remoto recusado: "_s +
                             depuracao::textoDoErro(std::current_exception()));
@@ -439,11 +447,12 @@ QCoro::Task<> Automacoes::executarPedidoRemoto(QString id) {
 }
 
 QCoro::Task<> Automacoes::_despachar(QString id, qint64 quando, bool manual) {
-    if (!iniciarExecucao) co_return;
     {
+        AgentesDasAutomacoes* const agentes = _anfitriao.agentesDasAutomacoes();
+        if (!agentes || !agentes->responde(AgentesDasAutomacoes::Controle::iniciar)) co_return;
         const Automacao* a = _achar(id);
         if (!a) co_return;
-        if (permiteExecutar && !permiteExecutar(*a)) co_return;
+        if (agentes->responde(AgentesDasAutomacoes::Controle::permitir) && !agentes->permiteExecutar(*a)) co_return;
     }
     if (_emDespacho.contains(id)) co_return;
     _emDespacho.insert(id);
@@ -470,7 +479,11 @@ QCoro::Task<> Automacoes::_despachar(QString id, qint64 quando, bool manual) {
         const Automacao* agora = _achar(id);
         if (!agora) throw ErroDeEstado(u"A automação foi removida antes de iniciar."_s);
         const Automacao copia = *agora;
-        const QString tarefa = co_await iniciarExecucao(copia);
+        // Asked again: the agents named may have changed while the record was written (as a
+        // starter gone meanwhile, none left fails the start).
+        AgentesDasAutomacoes* const iniciador = _anfitriao.agentesDasAutomacoes();
+        if (!iniciador || !iniciador->responde(AgentesDasAutomacoes::Controle::iniciar)) throw std::bad_function_call();
+        const QString tarefa = co_await iniciador->iniciarExecucao(copia);
         iniciou = true;
         // The object may have been replaced by a sync meanwhile: the live one gets the id.
         if (Automacao* viva = _achar(id)) {
@@ -541,7 +554,7 @@ QCoro::Task<Automacao> Automacoes::criar(QString conversaId, FrequenciaAutomacao
     _lista.append(a);
     Q_EMIT mudou();
     co_await _persistir();
-    if (sincronizarConta) sincronizarConta();
+    _anfitriao.sincronizarAutomacoes();
     co_return a;
 }
 
@@ -800,18 +813,3 @@ QCoro::Task<QStringList> Automacoes::aplicarSincronia(Json recebidas, QString id
     co_return agora;
 }
 
-void Automacoes::reiniciarParaTeste() {
-    _lista.clear();
-    _apagadas.clear();
-    _emDespacho.clear();
-    _vencidasAoCarregar.clear();
-    _perguntadas.clear();
-    _conclusoesSemDono.clear();
-    _estadoInvalido.reset();
-    _relogio.reset();
-    _idAparelho.clear();
-    iniciarExecucao = nullptr;
-    permiteExecutar = nullptr;
-    sincronizarConta = nullptr;
-    confirmarPedidoRemoto = nullptr;
-}

@@ -95,8 +95,33 @@ struct Automacao {
     static std::optional<Automacao> fromJson(const Json& objeto, bool recuperarInterrompida = true);
 };
 
-// What the automations work with: the local log their failures are written to.
-class AnfitriaoDasAutomacoes : public virtual LogDoProcesso {};
+// Who runs the automations' work: the program's workers, named on the root's host at the boot,
+// or a test's own.
+class AgentesDasAutomacoes {
+public:
+    enum class Controle { permitir, iniciar, confirmar };
+
+    virtual ~AgentesDasAutomacoes() = default;
+    // Whether it may run now.
+    virtual bool permiteExecutar(const Automacao& automacao) = 0;
+    // Starts the automation's work and answers the id of the task it started.
+    virtual QCoro::Task<QString> iniciarExecucao(Automacao automacao) = 0;
+    // The person's answer before a run asked for from another device, and before the first run
+    // of a record the account brought (see Automacao::aguardandoConfirmacao).
+    virtual QCoro::Task<bool> confirmarPedidoRemoto(Automacao automacao) = 0;
+    // Whether this one answers that control: the automations act on a control nobody answers as
+    // they did before any was named (every automation may run, none starts, none is confirmed).
+    virtual bool responde(Controle) const { return true; }
+};
+
+// What the automations work with: the local log their failures are written to, who runs their
+// work (none before the boot named one) and the account sync of the automations.
+class AnfitriaoDasAutomacoes : public virtual LogDoProcesso {
+public:
+    virtual AgentesDasAutomacoes* agentesDasAutomacoes() = 0;
+    // Starts one account sync of the automations, not waited for; nothing while no sync is tied.
+    virtual void sincronizarAutomacoes() = 0;
+};
 
 class Automacoes : public QObject {
     Q_OBJECT
@@ -106,17 +131,6 @@ public:
     // automations alone may make its own.
     explicit Automacoes(AnfitriaoDasAutomacoes& anfitriao);
     ~Automacoes() override;
-
-    // ---- Hooks the central state object installs at boot.
-    // Starts the automation's work and answers the id of the task it started.
-    std::function<QCoro::Task<QString>(Automacao)> iniciarExecucao;
-    // Whether it may run now; none lets every automation run.
-    std::function<bool(const Automacao&)> permiteExecutar;
-    // Starts one account sync of the automations, not waited for.
-    std::function<void()> sincronizarConta;
-    // The person's answer before a run asked for from another device, and before the first
-    // run of a record the account brought (see Automacao::aguardandoConfirmacao); none refuses.
-    std::function<QCoro::Task<bool>(Automacao)> confirmarPedidoRemoto;
 
     // The state a waiting record shows.
     static inline const QString kAguardandoConfirmacao =
@@ -135,7 +149,7 @@ public:
     QCoro::Task<> carregar();
     // Dispatches every active, idle automation whose time has come, one after another; one
     // that was due for several periods runs once. One waiting for confirmation asks the
-    // person once per version (through `confirmarPedidoRemoto`) and stays until a yes. A
+    // person once per version (through the agents' `confirmarPedidoRemoto`) and stays until a yes. A
     // failure to record a failed start is rethrown after the others were dispatched.
     QCoro::Task<> verificarVencidas();
     // A manual run now; an unknown id does nothing, one waiting for confirmation asks first.
@@ -144,7 +158,7 @@ public:
     // changes what it runs.
     QCoro::Task<> confirmarNesteAparelho(QString id);
     // A run asked for from another device: never while it runs, and only once the person
-    // said yes through `confirmarPedidoRemoto`.
+    // said yes through the agents' `confirmarPedidoRemoto`.
     QCoro::Task<> executarPedidoRemoto(QString id);
 
     // Fails with "Automação precisa de conversa e instrução." for a blank conversation or
@@ -196,9 +210,6 @@ public:
     QString _raiz() const;
     QString arquivoParaTeste() const;
 
-    // Test-only: empty lists, no hooks, no timer.
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     void mudou();
 
@@ -208,6 +219,7 @@ private:
     // Asks the person about a waiting record; `deNovo` asks even when this version was asked
     // about already. True once it is confirmed.
     QCoro::Task<bool> _perguntarSeAguarda(QString id, bool deNovo);
+    AgentesDasAutomacoes* _confirmador();
     // Chains one write behind the earlier ones; the caller gets its own write's outcome.
     QCoro::Task<> _persistir();
     QCoro::Task<> _persistirAgora();

@@ -104,8 +104,3 @@ QCoro::Task<> ChavesConhecidas::_gravar() {
                             depuracao::textoDoErro(std::current_exception()));
     }
 }
-
-void ChavesConhecidas::reiniciarParaTeste() {
-    _chaves.clear();
-    _naLoja = false;
-}

@@ -23,8 +23,6 @@ public:
     // (core/app_state/raiz/objetos_das_integracoes.cpp): the terminals reach them through their
     // host, the screens through servicos.h.
     explicit ChavesConhecidas(AnfitriaoDoSsh& anfitriao) : _anfitriao(anfitriao) {}
-    // Test-only: empty, and saving nowhere, as when just made.
-    void reiniciarParaTeste();
 
     // Replaces the content with the keys kept in the settings store (which must be open) and
     // saves every later change there. Before it, changes stay in memory.

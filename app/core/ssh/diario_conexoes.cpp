@@ -218,10 +218,3 @@ QCoro::Task<> DiarioDeConexoes::gravacoesFeitas() {
     auto fim = _gravacoes.executar<void>(std::move(nada));
     co_await std::move(fim);
 }
-
-void DiarioDeConexoes::reiniciarParaTeste() {
-    _sujo = false;
-    _contaCarregada.reset();
-    _registros.clear();
-    _falhou = false;
-}

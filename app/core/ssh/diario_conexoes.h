@@ -76,8 +76,6 @@ public:
     static constexpr int limiteTotal = 1'000;
     static constexpr int maiorDestino = 500;
 
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     // After each event added.
     void mudou();

@@ -92,13 +92,6 @@ QString ExecucoesExternas::arquivoParaTeste() {
     return pastas::noSuporte(u"executores/execucoes.json"_s);
 }
 
-void ExecucoesExternas::reiniciarParaTeste() {
-    pararReconciliacaoPeriodica();
-    _execucoes.clear();
-    _enviando.clear();
-    _reconciliando = false;
-}
-
 QCoro::Task<> ExecucoesExternas::carregar() {
     _execucoes.clear();
     const QString arquivo = arquivoParaTeste();

@@ -93,7 +93,6 @@ public:
     static QString arquivoParaTeste();
     ClienteExecutorExterno _cliente(const ConfiguracaoExecutorExterno& configuracao) const;
 
-    void reiniciarParaTeste();
 
 Q_SIGNALS:
     void mudou();

@@ -176,7 +176,6 @@ public:
     static QString arquivoParaTeste();
     // Writes the whole table to the file, atomically (the folder is made when missing).
     QCoro::Task<> persistirParaTeste();
-    void reiniciarParaTeste() { _configuracoes.clear(); }
 
 Q_SIGNALS:
     void mudou();

@@ -1099,8 +1099,3 @@ void MissoesLongas::definirParaTeste(QList<MissaoLonga> missoes) {
     Q_EMIT mudou();
 }
 
-void MissoesLongas::reiniciarParaTeste() {
-    _missoes.clear();
-    _regressoes.clear();
-    _invalidoPendente.reset();
-}

@@ -272,7 +272,6 @@ public:
 
     // Test-only: what is held, replaced (no write).
     void definirParaTeste(QList<MissaoLonga> missoes);
-    void reiniciarParaTeste();
     // Writes actually made since start (every request made while one ran joins the next).
     qint64 gravacoesFeitas() const { return _gravacoesFeitas; }
 

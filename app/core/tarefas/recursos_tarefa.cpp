@@ -97,14 +97,6 @@ bool RecursosTarefaLonga::sobPressao(const QString& tarefaId, const AmostraRecur
     return _pressoes[tarefaId].avaliar(amostra.em, amostra.cpuPc);
 }
 
-void RecursosTarefaLonga::reiniciarParaTeste() {
-    _amostras.clear();
-    _ordem.clear();
-    _pressoes.clear();
-    _medindo.clear();
-    _ultimaColeta.clear();
-}
-
 namespace recursos_tarefa_longa {
 
 std::optional<TemposDeCpu> lerProcStat(const QByteArray& texto) {

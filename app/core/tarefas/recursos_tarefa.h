@@ -71,7 +71,6 @@ public:
     bool sobPressao(const QString& tarefaId, const AmostraRecursosTarefa& amostra);
     // Task ids with samples, least recently registered first.
     QStringList tarefas() const { return _ordem; }
-    void reiniciarParaTeste();
 
 Q_SIGNALS:
     void mudou();

@@ -235,11 +235,6 @@ bool ConexaoAutomatica::ligadaPara(const QString& chave) {
     return _ligadas.contains(chave);
 }
 
-void ConexaoAutomatica::reiniciarParaTeste() {
-    pararTudo();
-    _naLoja = false;
-}
-
 bool ConexaoAutomatica::global() {
     _carregar();
     return _global;

@@ -96,8 +96,6 @@ public:
     // One attempt at once; also for a destination parked on its credential or identity.
     QCoro::Task<> tentarAgora(DestinoAutomatico destino);
 
-    // Test-only: everything stopped, the loaded account forgotten, the store no longer used.
-    void reiniciarParaTeste();
     int tentativasDeParaTeste(const QString& chave) const { return _tentativas.value(chave); }
     bool temReligacaoParaTeste(const QString& chave) const { return _esperas.contains(chave); }
     bool acompanhaParaTeste(const QString& chave) const { return _acompanhados.contains(chave); }

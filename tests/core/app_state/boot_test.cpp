@@ -1,4 +1,5 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "apoio/automacoes_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
@@ -9,6 +10,7 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/depuracao.h"
@@ -96,10 +98,10 @@ TEST_F(Boot, UmaAutomacaoVencidaRodaUmaVezNoFimDoBoot) {
     }
     aguardar(estado().boot());
     Automacoes& automacoes = servicos::automacoes();
-    ASSERT_TRUE(automacoes.iniciarExecucao) << "the tasks' hooks installed the starter";
+    ASSERT_TRUE(objetosDaRaiz().agentesDasAutomacoes()) << "the tasks' hooks named the starter";
     QList<Automacao> rodadas;
-    // The starter the boot installed is replaced only now: the run already happened.
-    automacoes.iniciarExecucao = [&](Automacao a) -> QCoro::Task<QString> {
+    // The starter the boot named is replaced only now: the run already happened.
+    apoio::agentesDasAutomacoesNaRaiz().aoIniciar = [&](Automacao a) -> QCoro::Task<QString> {
         rodadas << a;
         co_return QStringLiteral("t");
     };
@@ -440,7 +442,7 @@ TEST_F(Boot, TrustedHostKeysAreKeptInTheirPreference) {
     preparar([](Store& s) {
         aguardar(s.setChavesConhecidas(QStringLiteral(R"({"antigo.exemplo:2222":{"ssh-ed25519":"SHA256:velha"}})")));
     });
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     aguardar(estado().boot());
     EXPECT_EQ(servicos::chavesConhecidas().guardada(QStringLiteral("antigo.exemplo"), 2222,
                                                     QStringLiteral("ssh-ed25519")),
@@ -451,7 +453,7 @@ TEST_F(Boot, TrustedHostKeysAreKeptInTheirPreference) {
     ASSERT_TRUE(guardado);
     EXPECT_EQ(json::ler(*guardado), (Json{{"127.0.0.1:2200", {{"ssh-ed25519", "SHA256:nova"}}},
                                           {"antigo.exemplo:2222", {{"ssh-ed25519", "SHA256:velha"}}}}));
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "apoio/chamadas_lentas.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
@@ -134,7 +135,7 @@ TEST_F(Encerramento, WaitsForTheMissionsPendingWrite) {
     ASSERT_EQ(guardado["missoes"].size(), 1u);
     EXPECT_EQ(guardado["missoes"][0]["estado"], "pausada");
     aguardar(std::move(mudanca));
-    servicos::missoesLongas().reiniciarParaTeste();
+    partes_da_raiz::refazerMissoesLongas();
 }
 
 // Run as a second process by the test below: a mission change is pending as the shutdown
@@ -420,7 +421,7 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
         << "no notice for the companion's own task beside the companion's report";
     EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().last().titulo, u"Rotina"_qs);
     EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().last().texto, u"Concluída"_qs);
-    servicos::automacoes().reiniciarParaTeste();
+    partes_da_raiz::refazerAutomacoes();
 }
 
 TEST_F(FimDaTarefa, ACommandTasksEndIsRecordedWithTheMissionThatWaitsForIt) {

@@ -21,6 +21,7 @@
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -174,14 +175,14 @@ public:
         apoio::reiniciarBanco({pasta.path()});
         estado().reiniciarParaTeste();
         servicos::tarefas().reiniciarParaTeste();
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         servicos::notificacoes().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
         refazerParteDaRaiz<InteligenciaProjeto>();
         apoio::reiniciarPermissoes();
         refazerArranqueDaRaiz();
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         estado().reiniciarParaTeste();
         transporte = std::make_shared<TransporteRoteirizado>();
@@ -206,7 +207,7 @@ public:
         girar();
         registry::substituirParaTeste(nullptr);
         // The boot armed the automations' check on this test's clock.
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         estado().reiniciarParaTeste();
         apoio::reiniciarBanco();
@@ -351,7 +352,7 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         servicos::terminais().fecharTodos();
         Projeto p;
         p.nome = kProjeto;
@@ -364,7 +365,7 @@ public:
     }
     void TearDown() override {
         servicos::terminais().fecharTodos();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         EstadoTeste::TearDown();
     }
     // The key file stored for the project's server (under the current local owner).
@@ -427,7 +428,7 @@ public:
         aguardar(servicos::db().upsertConversation(c));
     }
     void TearDown() override {
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         TurnoDoDono::TearDown();
     }
     Conversation c = nova(QStringLiteral("c"));

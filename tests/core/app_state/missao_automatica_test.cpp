@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -373,7 +374,7 @@ protected:
         servicos::missoesLongas().definirParaTeste({m});
     }
     void TearDown() override {
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         EstadoComSshd::TearDown();
     }
     static MissaoLonga daConversa() { return *servicos::missoesLongas().daConversa(u"c1"_s); }

@@ -9,6 +9,7 @@
 
 #include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/isolamento/isolamento_git.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/leitura_da_execucao.h"
@@ -185,7 +186,7 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
         if (k.comMissao)
             missaoPausada();
         else
-            servicos::missoesLongas().reiniciarParaTeste();
+            partes_da_raiz::refazerMissoesLongas();
         estado().sessoesDoTurno().sessaoDe(c.id)->gerando = k.ocupada;
         estado().missoes().esquecerRecusaDeRetomadaParaTeste(c.id);
 

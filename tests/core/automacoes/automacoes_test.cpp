@@ -1,6 +1,7 @@
 #include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 
+#include "apoio/automacoes_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -40,35 +43,59 @@ struct Iniciador {
     }
 };
 
-// The automations under test, on a host of their own writing to the process's local log.
-// One kept for the whole test program, as a write a case left queued may still end after it.
-class LogDasAutomacoes final : public AnfitriaoDasAutomacoes {
+// The automations under test, on a host of their own writing to the process's local log, with
+// the agents and the account sync each case names (none: no run starts, no sync): new for each
+// case, the ones before stopped as at shutdown (their due check, then their queued writes) and
+// kept, as a run a case left waiting may still end on them. One host for the whole program,
+// for the same reason.
+class AnfitriaoDasAutomacoesDeTeste final : public AnfitriaoDasAutomacoes {
 public:
     LogLocal& log() override { return servicos::log(); }
+    AgentesDasAutomacoes* agentesDasAutomacoes() override { return &agentes; }
+    void sincronizarAutomacoes() override {
+        if (sincronizar) sincronizar();
+    }
+    apoio::AgentesDasAutomacoesDeTeste agentes;
+    std::function<void()> sincronizar;
 };
 
-Automacoes& automacoesDoPrograma() {
-    static LogDasAutomacoes anfitriao;
-    static Automacoes automacoes(anfitriao);
-    return automacoes;
+AnfitriaoDasAutomacoesDeTeste& anfitriaoDoPrograma() {
+    static AnfitriaoDasAutomacoesDeTeste anfitriao;
+    return anfitriao;
+}
+
+std::vector<std::unique_ptr<Automacoes>>& automacoesFeitas() {
+    static std::vector<std::unique_ptr<Automacoes>> feitas;
+    return feitas;
+}
+
+void refazerAutomacoes() {
+    AnfitriaoDasAutomacoesDeTeste& anfitriao = anfitriaoDoPrograma();
+    if (!automacoesFeitas().empty()) apoio::aguardar(automacoesFeitas().back()->encerrar());
+    anfitriao.agentes.aoPermitir = nullptr;
+    anfitriao.agentes.aoIniciar = nullptr;
+    anfitriao.agentes.aoConfirmar = nullptr;
+    anfitriao.sincronizar = nullptr;
+    automacoesFeitas().push_back(std::make_unique<Automacoes>(anfitriao));
 }
 
 class Automatizacoes : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar(kInicio);
-        a().reiniciarParaTeste();
+        refazerAutomacoes();
         limparPasta();
         a().definirIdAparelho(u"ap-1"_s);
-        a().iniciarExecucao = iniciador.gancho();
+        agentes().aoIniciar = iniciador.gancho();
     }
     void TearDown() override {
         apoio::girarAte([] { return false; }, 20);
-        a().reiniciarParaTeste();
+        refazerAutomacoes();
         limparPasta();
         relogio::RelogioManual::desinstalar();
     }
-    static Automacoes& a() { return automacoesDoPrograma(); }
+    static Automacoes& a() { return *automacoesFeitas().back(); }
+    static apoio::AgentesDasAutomacoesDeTeste& agentes() { return anfitriaoDoPrograma().agentes; }
     static relogio::RelogioManual& relogio() { return *relogio::RelogioManual::atual(); }
     static void limparPasta() {
         QDir pasta(a()._raiz());
@@ -345,15 +372,15 @@ TEST_F(Automatizacoes, ARestartDuringARunShowsItInterrupted) {
 TEST_F(Automatizacoes, NothingRunsTwiceAtOnce) {
     escrever(Json::array({registro("diaria", "diariamente", kInicio - kMinuto)}));
     aguardar(a().carregar());
-    auto iniciar = a().iniciarExecucao;
-    a().iniciarExecucao = nullptr;
+    auto iniciar = agentes().aoIniciar;
+    agentes().aoIniciar = nullptr;
     aguardar(a().verificarVencidas());
-    a().iniciarExecucao = iniciar;
-    a().permiteExecutar = [](const Automacao&) { return false; };
+    agentes().aoIniciar = iniciar;
+    agentes().aoPermitir = [](const Automacao&) { return false; };
     aguardar(a().verificarVencidas());
     EXPECT_TRUE(iniciador.rodadas.isEmpty());
     EXPECT_EQ(de(u"diaria"_s).execucoes, 0);
-    a().permiteExecutar = nullptr;
+    agentes().aoPermitir = nullptr;
 
     bool segunda = false;
     iniciador.durante = [&](const Automacao&) {
@@ -383,7 +410,7 @@ TEST_F(Automatizacoes, AFailedStartIsRecordedAndTheCheckGoesOn) {
     escrever(Json::array({registro("quebra", "diariamente", kInicio - kMinuto),
                           registro("boa", "diariamente", kInicio - kMinuto)}));
     aguardar(a().carregar());
-    a().iniciarExecucao = [this](Automacao x) -> QCoro::Task<QString> {
+    agentes().aoIniciar = [this](Automacao x) -> QCoro::Task<QString> {
         if (x.id == u"quebra") throw ErroDeEstado(u"Limite de trabalhadores nesta conversa."_s);
         // The worker failed at once: its end is told before its id comes back.
         aguardar(a().registrarConclusao(u"rapida"_s, u"falhou"_s));
@@ -479,7 +506,7 @@ TEST_F(Automatizacoes, AnUnreadableFileIsCopiedAsideBeforeItIsReplaced) {
 TEST_F(Automatizacoes, CreatingEditingSwitchingAndDeleting) {
     aguardar(a().carregar());
     int sincronias = 0;
-    a().sincronizarConta = [&] { ++sincronias; };
+    anfitriaoDoPrograma().sincronizar = [&] { ++sincronias; };
     EXPECT_EQ(falhaDe([]() -> QCoro::Task<> {
                   co_await a().criar(u" "_s, FrequenciaAutomacao::umaVez, u"x"_s, {}, {}, 1, {}, {});
               }()),
@@ -652,7 +679,7 @@ TEST_F(Automatizacoes, AskedToRunFromTheAccount) {
     aguardar(a().executarPedidoRemoto(u"a1"_s));
     EXPECT_TRUE(iniciador.rodadas.isEmpty());
     int perguntas = 0;
-    a().confirmarPedidoRemoto = [&](Automacao) -> QCoro::Task<bool> {
+    agentes().aoConfirmar = [&](Automacao) -> QCoro::Task<bool> {
         ++perguntas;
         co_return true;
     };
@@ -674,7 +701,7 @@ TEST_F(Automatizacoes, RecordsFromTheAccountWaitForConfirmationHere) {
     aguardar(a().carregar());
     QList<Automacao> perguntadas;
     std::deque<bool> respostas = {false, false};
-    a().confirmarPedidoRemoto = [&](Automacao x) -> QCoro::Task<bool> {
+    agentes().aoConfirmar = [&](Automacao x) -> QCoro::Task<bool> {
         perguntadas << x;
         const bool r = !respostas.empty() && respostas.front();
         if (!respostas.empty()) respostas.pop_front();

@@ -7,6 +7,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -30,7 +31,7 @@ namespace {
 class FotoArquivosRemota : public ::testing::Test {
 protected:
     void SetUp() override {
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         ASSERT_TRUE(sshd.iniciar()) << "sshd did not start; its log is " << sshd.registro().toStdString();
@@ -43,7 +44,7 @@ protected:
     }
     void TearDown() override {
         aguardar(terminal.desconectar());
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         sshd.parar();
     }
     FotoArquivosRuntime capturar(const QString& p, std::function<void()> validar = {}) {

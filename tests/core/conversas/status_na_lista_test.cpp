@@ -9,6 +9,7 @@
 
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -164,7 +165,7 @@ TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
     apoio::aguardar(Store::instance().init());
     servicos::tarefas().reiniciarParaTeste();
-    servicos::missoesLongas().reiniciarParaTeste();
+    partes_da_raiz::refazerMissoesLongas();
     objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"escondida"; });
     Tarefa minha;
     minha.id = "t1";

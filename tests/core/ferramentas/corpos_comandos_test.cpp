@@ -18,6 +18,7 @@
 #include "data/store.h"
 
 #include "apoio/repositorio_git.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 
 #include "core/base/sinal_de_fim.h"
 #include "core/tarefas/recursos_tarefa.h"
@@ -40,11 +41,11 @@ protected:
         aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
         servicos::tarefas().reiniciarParaTeste();
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         pessoa.instalar();
         // The machine these tests run on may be busy with other suites: its real load must not
         // pause their tasks (that protection has tests of its own).
-        servicos::recursosDasTarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerRecursosDasTarefas();
         coletorAntes = recursos_tarefa_longa::coletorLocal();
         recursos_tarefa_longa::coletorLocal() = []() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
             co_return std::nullopt;
@@ -62,10 +63,10 @@ protected:
         servicos::tarefas().reiniciarParaTeste();
         objetosDaRaiz().definirFimDasTarefas({});
         aguardar(servicos::terminais().fecharTodos());
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         apoio::reiniciarExecutorDeTeste();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
-        servicos::recursosDasTarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerRecursosDasTarefas();
         PermissoesTeste::TearDown();
     }
     RecursosTarefaLonga::Coletor coletorAntes;
@@ -578,7 +579,7 @@ TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
     EXPECT_EQ(fins.first().id, u"t-feita"_s);
 
     // Without a mission waiting, the hook (which already heard of the end) is not told again.
-    servicos::missoesLongas().reiniciarParaTeste();
+    partes_da_raiz::refazerMissoesLongas();
     aguardar(ferramentas::vincularTarefaDaMissaoParaTeste(apoio::anfitriaoDasFerramentas(), execucao, feita));
     EXPECT_EQ(fins.size(), 1);
 }

@@ -6,6 +6,7 @@
 
 #include "apoio/executor_de_teste.h"
 #include "apoio/sshd_local.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         permissoes_teste::PermissoesTeste::SetUp();
         apoio::reiniciarExecutorDeTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         if (!QFileInfo(QStringLiteral("/usr/sbin/sshd")).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         antesDeIniciarOServidor();
@@ -51,7 +52,7 @@ protected:
         // The sessions' own ends arrive from their reader threads: let them land before the
         // server goes, so nothing of a session is left waiting when the program ends.
         apoio::girarAte([] { return false; }, 300);
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         sshd.parar();
         apoio::reiniciarExecutorDeTeste();
         permissoes_teste::PermissoesTeste::TearDown();

@@ -22,6 +22,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 
 #include <QTemporaryDir>
 
@@ -389,7 +390,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
     if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
         GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
     apoio::abrirStoreDeTeste();
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     apoio::reiniciarPermissoes();
     objetosDaRaiz().refazerProjetosParaTeste();
     apoio::SshdLocal sshd;
@@ -405,7 +406,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
             aguardar(servicos::terminais().fecharTodos());
             apoio::reiniciarPermissoes();
             objetosDaRaiz().refazerProjetosParaTeste();
-            servicos::chavesConhecidas().reiniciarParaTeste();
+            partes_da_raiz::refazerChavesConhecidas();
         }
     } fim{terminal};
 

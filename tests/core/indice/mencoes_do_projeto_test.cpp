@@ -6,6 +6,7 @@
 
 #include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/ferramentas/leituras_plano.h"
@@ -41,7 +42,7 @@ class MencoesPorSsh : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         MencoesDoProjeto::esquecerMapasParaTeste();
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
@@ -61,7 +62,7 @@ protected:
     void TearDown() override {
         if (terminal) aguardar(servicos::terminais().descartar(kConversa));
         MencoesDoProjeto::esquecerMapasParaTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         sshd.parar();
         PermissoesTeste::TearDown();
     }

@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/terminais_de_teste.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -130,14 +131,14 @@ class TesteDeConexao : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
     }
     void TearDown() override {
         apoio::perguntasDosTerminais().identidade = nullptr;
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
     }
     Servidor servidor(const QString& chave, int porta = 0) const {
         return Servidor{u"127.0.0.1"_s, sshd.usuario(), porta ? porta : sshd.porta(), chave};

@@ -9,6 +9,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/git/git_nos_projetos.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -126,7 +127,7 @@ protected:
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         apoio::abrirStoreDeTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         sshd.acrescentarAoConfig(u"SetEnv PATH="_s + programas.pasta() + u":/usr/bin:/bin"_s);
     }
     void TearDown() override {
@@ -134,7 +135,7 @@ protected:
         aguardar(servicos::terminais().fecharTodos());
         terminal.reset();
         apoio::girarAte([] { return false; }, 200);
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         sshd.parar();
     }
     std::shared_ptr<ClienteSsh> conectar() {

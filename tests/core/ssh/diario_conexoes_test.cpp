@@ -9,6 +9,8 @@
 #include "apoio/tarefa.h"
 #include "data/store.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -26,7 +28,7 @@ class DiarioDeConexoesTeste : public ::testing::Test {
 protected:
     void SetUp() override { apoio::abrirStoreDeTeste(); }
     void TearDown() override { aguardar(diario().gravacoesFeitas()); }
-    DiarioDeConexoes& diario() { return _diario; }
+    DiarioDeConexoes& diario() { return *_diario; }
     static RegistroDeConexao evento(const QString& destino, qint64 segundo,
                                     EventoDeConexao tipo = EventoDeConexao::conectou) {
         RegistroDeConexao r;
@@ -35,10 +37,15 @@ protected:
         r.em = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + segundo * 1'000);
         return r;
     }
+    // A new log, as a later start of the program makes it: it reads the store afresh, once
+    // every write of the one before ended.
+    void refazer() {
+        aguardar(diario().gravacoesFeitas());
+        _diario.emplace(_loja);
+    }
     // What the store holds for the account, read afresh.
     QList<RegistroDeConexao> relido(const QString& destino, int limite = 200) {
-        aguardar(diario().gravacoesFeitas());
-        diario().reiniciarParaTeste();
+        refazer();
         return diario().registros(destino, limite);
     }
     // The signed-in account the log reads; none: nobody is signed in.
@@ -47,7 +54,7 @@ protected:
 
 private:
     LojaDoDiario _loja;
-    DiarioDeConexoes _diario{_loja};
+    std::optional<DiarioDeConexoes> _diario{std::in_place, _loja};
 };
 
 TEST_F(DiarioDeConexoesTeste, KeepsTwoHundredPerDestinationAndTheirOrder) {
@@ -120,7 +127,7 @@ TEST_F(DiarioDeConexoesTeste, DamagedStoredTextKeepsWhatItCanRead) {
         uR"({"destino":"ssh:ana@h:22","evento":"conectou","em":"ontem"},)"
         uR"({"destino":"ssh:ana@h:22","evento":"caiu","em":5,"falha":"nenhuma","duracao":1.5},)"
         uR"({"destino":"ssh:ana@h:22","evento":"erro","em":4,"falha":"identidade"}])"_s));
-    diario().reiniciarParaTeste();
+    refazer();
     const auto lidos = diario().registros(d);
     ASSERT_EQ(lidos.size(), 2);
     EXPECT_EQ(lidos[0].evento, EventoDeConexao::caiu);
@@ -131,7 +138,7 @@ TEST_F(DiarioDeConexoesTeste, DamagedStoredTextKeepsWhatItCanRead) {
 
     // Text that is no JSON: an empty log, the failure flag, and the next write replaces it.
     aguardar(Store::instance().gravarDiarioConexoes(u"conta-a"_s, u"{quebrado"_s));
-    diario().reiniciarParaTeste();
+    refazer();
     EXPECT_TRUE(diario().registros(d).isEmpty());
     EXPECT_TRUE(diario().falhou());
     diario().anotar(evento(d, 9), u"conta-a"_s);

@@ -6,6 +6,7 @@
 
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -130,7 +131,7 @@ bool fechadaDoOutroLado(int s) {
 class EncaminhamentoRemoto : public ::testing::Test {
 protected:
     void SetUp() override {
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         // The server notes the global requests it gets.
@@ -143,7 +144,7 @@ protected:
     }
     void TearDown() override {
         aguardar(terminal.desconectar());
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         sshd.parar();
     }
     QByteArray registro() const {

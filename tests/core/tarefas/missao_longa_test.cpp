@@ -4,6 +4,7 @@
 #include "core/tarefas/missao_longa.h"
 
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -22,7 +23,7 @@ namespace {
 class TarefasDaMissao : public ::testing::Test {
 protected:
     void SetUp() override { definir(EstadoMissaoLonga::ativa); }
-    void TearDown() override { servicos::missoesLongas().reiniciarParaTeste(); }
+    void TearDown() override { partes_da_raiz::refazerMissoesLongas(); }
     static void definir(EstadoMissaoLonga estado) {
         MissaoLonga m;
         m.id = u"m1"_s;
@@ -142,7 +143,7 @@ protected:
         servicos::missoesLongas().definirParaTeste({m});
     }
     void TearDown() override {
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         relogio::RelogioManual::desinstalar();
     }
     static MissaoLonga missao() { return *servicos::missoesLongas().daConversa(u"c1"_s); }
@@ -221,7 +222,7 @@ TEST_F(MissaoEditavel, TheRunningTimeCountsUpOnlyWhileTheMissionRuns) {
 }
 
 TEST_F(MissaoEditavel, EachCycleKeepsItsModelAndAnEndStopsTheClock) {
-    servicos::missoesLongas().reiniciarParaTeste();
+    partes_da_raiz::refazerMissoesLongas();
     ASSERT_TRUE(ciclo(u"modelo-a"_s));
     EXPECT_EQ(missao().modelo, u"modelo-a"_s);
     EXPECT_EQ(missao().ciclo, 1);
@@ -246,7 +247,7 @@ TEST_F(MissaoEditavel, EachCycleKeepsItsModelAndAnEndStopsTheClock) {
 }
 
 TEST_F(MissaoEditavel, MilestonesMarkNewCyclesAndNewCheckpointsAndTheCostAddsUp) {
-    servicos::missoesLongas().reiniciarParaTeste();
+    partes_da_raiz::refazerMissoesLongas();
     ASSERT_TRUE(ciclo(u"m"_s));
     // The first cycle of a new mission is its first milestone.
     ASSERT_EQ(missao().marcos.size(), 1);

@@ -28,8 +28,22 @@ using apoio::aguardar;
 
 namespace {
 
+// The missions of the test's own: new for each case and for each later start a case plays,
+// once every write of the ones before was made; those are kept, not destroyed, as the start of a
+// write they queued may still be on its way.
+std::vector<std::unique_ptr<MissoesLongas>>& feitas() {
+    static std::vector<std::unique_ptr<MissoesLongas>> lista;
+    return lista;
+}
+
+void refazerMissoes() {
+    if (!feitas().empty()) aguardar(feitas().back()->aguardarGravacoes());
+    feitas().push_back(std::make_unique<MissoesLongas>());
+}
+
 MissoesLongas& missoes() {
-    return servicos::missoesLongas();
+    if (feitas().empty()) refazerMissoes();
+    return *feitas().back();
 }
 
 void escrever(const QByteArray& bytes) {
@@ -56,13 +70,13 @@ Json missaoJson(const char* id, const char* conversa, qint64 atualizada) {
 class MissoesArquivo : public ::testing::Test {
 protected:
     void SetUp() override {
-        missoes().reiniciarParaTeste();
+        refazerMissoes();
         QFile::remove(MissoesLongas::caminhoDoArquivo());
         for (const QString& c : copiasAParte())
             QFile::remove(QFileInfo(MissoesLongas::caminhoDoArquivo()).absolutePath() + u"/"_s + c);
     }
     void TearDown() override {
-        missoes().reiniciarParaTeste();
+        refazerMissoes();
         QFile::remove(MissoesLongas::caminhoDoArquivo());
     }
 };
@@ -115,7 +129,7 @@ TEST_F(MissoesArquivo, AWriteStoresVersionTwoNewestFirstAndALoadReadsItBack) {
                                    u"tarefas"_s,
                                    u"marcos"_s}));
 
-    missoes().reiniciarParaTeste();
+    refazerMissoes();
     aguardar(missoes().carregar());
     ASSERT_EQ(missoes().totalRegistradas(), 2);
     const MissaoLonga a = *missoes().daConversa(u"a"_s);
@@ -245,11 +259,11 @@ Json registroRetomavel(const char* assinatura) {
 class MissaoCiclo : public ::testing::Test {
 protected:
     void SetUp() override {
-        missoes().reiniciarParaTeste();
+        refazerMissoes();
         politica.simultaneas = 4;
         politica.duracaoMaximaMinutos = 480;
     }
-    void TearDown() override { missoes().reiniciarParaTeste(); }
+    void TearDown() override { refazerMissoes(); }
     std::optional<MissaoLonga> iniciar(const QString& conversa, qint64 agora = 1'000,
                                        const QString& projeto = u"proj"_s) {
         return aguardar(missoes().iniciarCiclo(agora, conversa, u"linux local"_s, u"local:x"_s, u"m"_s,
@@ -340,7 +354,7 @@ TEST_F(MissaoCiclo, ClosingWeighsProofBudgetRepeatsAndTheSameAnswerOnce) {
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
-        missoes().reiniciarParaTeste();
+        refazerMissoes();
         politica.orcamentoCentavos = k.orcamento;
         ASSERT_TRUE(iniciar(u"c"_s));
         Message r = k.resposta;
@@ -388,13 +402,13 @@ TEST_F(MissaoCiclo, ARetryWhoseProgressRepeatsTwicePausesAndNetworkLossFollowsTh
     EXPECT_EQ(d->missao.falhas.last().codigo, u"processo_reiniciado"_s);
 
     // A network loss waits for the network (8 s, as classified), or pauses with "pausar".
-    missoes().reiniciarParaTeste();
+    refazerMissoes();
     ASSERT_TRUE(iniciar(u"c"_s));
     d = fechar(comErro(u"r1"_s, "s1", u"connection reset by peer"_s));
     ASSERT_TRUE(d && d->continuar);
     EXPECT_EQ(d->missao.estado, EstadoMissaoLonga::aguardandoRede);
     EXPECT_EQ(d->esperaMs, 8'000);
-    missoes().reiniciarParaTeste();
+    refazerMissoes();
     politica.perdaRede = ComportamentoPerdaMissao::pausar;
     ASSERT_TRUE(iniciar(u"c"_s));
     d = fechar(comErro(u"r1"_s, "s1", u"connection reset by peer"_s));
@@ -408,7 +422,7 @@ namespace {
 class MissoesRegressao : public ::testing::Test {
 protected:
     void SetUp() override {
-        missoes().reiniciarParaTeste();
+        refazerMissoes();
         MissaoLonga m;
         m.id = u"m"_s;
         m.conversaId = u"c"_s;
@@ -421,7 +435,7 @@ protected:
         m.tarefas = {TarefaDaMissao{u"t1"_s, 1}};
         missoes().definirParaTeste({m});
     }
-    void TearDown() override { missoes().reiniciarParaTeste(); }
+    void TearDown() override { refazerMissoes(); }
     static void avaliar(qint64 agora, const char* nota, const QString& motivo,
                         const QString& conversa = u"c"_s, const QString& status = u"failed"_s) {
         aguardar(missoes().registrarFeedbackParaRegressao(agora, QString::fromLatin1(nota), conversa, status,

@@ -6,6 +6,7 @@
 // manual one: a test moves it and the monitor's one-second pulses follow.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_da_arvore.h"
@@ -115,8 +116,8 @@ protected:
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
         servicos::tarefas().reiniciarParaTeste();
-        servicos::missoesLongas().reiniciarParaTeste();
-        servicos::recursosDasTarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
+        partes_da_raiz::refazerRecursosDasTarefas();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         // Each case counts the log's events of its own: what an earlier case (or an earlier
         // round of the same one) wrote goes first.
@@ -155,8 +156,8 @@ protected:
         servicos::tarefas().reiniciarParaTeste();
         girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
-        servicos::missoesLongas().reiniciarParaTeste();
-        servicos::recursosDasTarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
+        partes_da_raiz::refazerRecursosDasTarefas();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
         CanalDeMetodos::reiniciarParaTeste();
         qputenv("PATH", pathAntes);

@@ -16,6 +16,7 @@
 
 #include "apoio/programas_falsos.h"
 #include "apoio/sshd_local.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -317,7 +318,7 @@ protected:
         pessoa.instalar();
         servicos::tarefas().reiniciarParaTeste();
         monitor.emplace();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         sshd.usarCasaPrivada();
         // The host's PATH: the shims first, then the system's programs.
         sshd.acrescentarAoConfig(u"SetEnv PATH="_s + shims.pasta() + u":/usr/bin:/bin:/usr/sbin:/sbin"_s);
@@ -334,7 +335,7 @@ protected:
         terminal.reset();
         // The connection closed once the server's sessions for it ended.
         girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         sshd.parar();
         apoio::reiniciarPermissoes();
         monitor.reset();

@@ -62,7 +62,7 @@ struct ConexaoAutomaticaTest : ::testing::Test {
         apoio::conexaoAutomaticaDoPrograma().reiniciar();
         relogio::RelogioManual::desinstalar();
     }
-    static ConexaoAutomatica& c() { return apoio::conexaoAutomaticaDoPrograma().conexoes; }
+    static ConexaoAutomatica& c() { return apoio::conexaoAutomaticaDoPrograma().conexoes(); }
     // The account signed in on this device, as the settings store keeps it.
     void trocarConta(const QString& nova) {
         conta = nova;

@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -36,7 +37,7 @@ class ServidorQueNaoPara : public ::testing::Test {
 public:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         apoio::reiniciarPermissoes();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         // bash sources ~/.bashrc for a command sshd runs; for the commands named here it
@@ -55,7 +56,7 @@ public:
         depuracao::desviarParaTeste({});
         apoio::aguardar(servicos::terminais().fecharTodos());
         servicos::conexaoAutomatica().pararTudo();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         apoio::reiniciarPermissoes();
     }
     Servidor servidor() const {

@@ -8,6 +8,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/base/erros.h"
@@ -980,7 +981,7 @@ class TerminalSshEntrada : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         sshd.usarCasaPrivada();
@@ -988,7 +989,7 @@ protected:
     }
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         apoio::reiniciarPermissoes();
     }
     apoio::SshdLocal sshd;

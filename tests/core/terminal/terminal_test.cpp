@@ -7,6 +7,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/terminais_de_teste.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -152,7 +153,7 @@ class TerminalSsh : public ::testing::Test {
 public:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         apoio::reiniciarPermissoes();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         ASSERT_TRUE(sshd.iniciar());
@@ -162,7 +163,7 @@ public:
         apoio::aguardar(servicos::terminais().fecharTodos());
         // A switch a test changed is read again from the next test's store.
         servicos::conexaoAutomatica().pararTudo();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         apoio::reiniciarPermissoes();
     }
     Servidor servidor(const QString& chave) const {
@@ -664,7 +665,7 @@ TEST_F(TerminalSsh, AnAccountChangeDuringTheConnectionEndsIt) {
     EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::passageira);
     EXPECT_FALSE(t->religando());
     apoio::aguardar(diario.gravacoesFeitas());
-    diario.reiniciarParaTeste();
+    partes_da_raiz::refazerDiarioDeConexoes();
 }
 
 TEST_F(TerminalSsh, FailuresAreToldInTheirSentences) {
@@ -770,8 +771,8 @@ TEST_F(TerminalSsh, ATerminalThatGoesEndsItsShellOnTheHost) {
 // The session dies with its connection: the terminal reconnects by itself, on the schedule,
 // then gives up.
 TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
+    partes_da_raiz::refazerDiarioDeConexoes();
     DiarioDeConexoes& diario = servicos::diarioDeConexoes();
-    diario.reiniciarParaTeste();
     const apoio::ContaDeSyncDeTeste porta(QStringLiteral("ana@exemplo.com"));
     const QString destino =
         diario_conexoes::destinoSsh(sshd.usuario(), QStringLiteral("127.0.0.1"), sshd.porta());
@@ -829,7 +830,7 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     EXPECT_EQ(depois.count(EventoDeConexao::caiu), 1);
     EXPECT_EQ(depois.count(EventoDeConexao::erro), 5) << "one failure per attempt";
     apoio::aguardar(diario.gravacoesFeitas());
-    diario.reiniciarParaTeste();
+    partes_da_raiz::refazerDiarioDeConexoes();
 }
 
 // A typed password is kept for the run even when the vault refuses it, offered again on the

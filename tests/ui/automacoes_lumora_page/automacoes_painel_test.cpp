@@ -1,8 +1,10 @@
 #include "ui/automacoes_lumora_page/automacoes_painel.h"
 
+#include "apoio/automacoes_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/mcp_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/hooks_lumora/hooks_lumora.h"
@@ -47,16 +49,16 @@ protected:
     CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
         relogio::RelogioManual::instalar(kInicio);
-        a().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         limpar();
         a().definirIdAparelho(u"ap-1"_s);
-        a().iniciarExecucao = [this](Automacao x) -> QCoro::Task<QString> {
+        apoio::agentesDasAutomacoesNaRaiz().aoIniciar = [this](Automacao x) -> QCoro::Task<QString> {
             rodadas << x.id;
             co_return u"t"_s + QString::number(rodadas.size());
         };
     }
     void TearDown() override {
-        a().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         limpar();
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);

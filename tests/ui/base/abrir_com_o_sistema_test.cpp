@@ -13,6 +13,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/conta/login_social.h"
@@ -89,7 +90,7 @@ protected:
         apoio::reiniciarPermissoes();
         objetosDaRaiz().refazerProjetosParaTeste();
         apoio::reiniciarExecutorDeTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::aplicativos, Permissao::permitir));
         janela = std::make_unique<QWidget>();
@@ -102,7 +103,7 @@ protected:
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         apoio::aguardar(servicos::terminais().fecharTodos());
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         apoio::reiniciarExecutorDeTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
         apoio::reiniciarPermissoes();

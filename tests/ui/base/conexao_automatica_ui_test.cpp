@@ -39,7 +39,7 @@ struct ConexaoAutomaticaUi : ::testing::Test {
         relogio::RelogioManual::desinstalar();
     }
     // The switches the screens under test are handed.
-    static ConexaoAutomatica& conexoes() { return apoio::conexaoAutomaticaDoPrograma().conexoes; }
+    static ConexaoAutomatica& conexoes() { return apoio::conexaoAutomaticaDoPrograma().conexoes(); }
     void avancar(qint64 ms) {
         relogio->avancar(ms);
         QCoreApplication::processEvents();

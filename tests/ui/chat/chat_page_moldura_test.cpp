@@ -524,8 +524,7 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     servicos_ui::telasNoLayout().fechar();
     girar();
 
-    servicos::missoesLongas().reiniciarParaTeste();
-    Q_EMIT servicos::missoesLongas().mudou();
+    servicos::missoesLongas().definirParaTeste({});
     girar();
     EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr) << "the missions are over";
     servicos_ui::areaTrabalho().reiniciarParaTeste();

@@ -6,6 +6,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/indice/atalhos_compositor.h"
 #include "core/tarefas/tarefas.h"
@@ -494,7 +495,7 @@ TEST_F(PainelNaJanela, TheGoalChipSitsAboveTheComposerAndOpensTheTasksSideView) 
     ate([&] { return painel->vazio() != nullptr; });
     girar();
     EXPECT_FALSE(painel->objetivo()->isVisible());
-    servicos::missoesLongas().reiniciarParaTeste();
+    partes_da_raiz::refazerMissoesLongas();
 }
 
 // The side views beside the messages: the summary of this panel's own messages, the

@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/terminais_de_teste.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/texto/idioma.h"
@@ -55,7 +56,7 @@ class IdentidadeDoServidor : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         tema::aplicar(tema::Modo::claro, 1.0);
         janela.resize(1000, 700);
         janela.show();
@@ -63,7 +64,7 @@ protected:
     void TearDown() override {
         apoio::perguntasDosTerminais().identidade = nullptr;
         aguardar(servicos::terminais().fecharTodos());
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     // The dialog open over the window, once it shows.

@@ -8,6 +8,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -50,7 +51,7 @@ class ProjetoSeletorSsh : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         servicos::projetos().esquecerTudo();
         tema::aplicar(tema::Modo::claro, 1.0);
         ASSERT_TRUE(sshd.iniciar());
@@ -63,7 +64,7 @@ protected:
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
         servicos::projetos().esquecerTudo();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
     }

@@ -5,6 +5,7 @@
 #include "apoio/executor_no_loopback.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -98,8 +99,7 @@ protected:
         TurnoDoDono::TearDown();
     }
     static void limpar() {
-        servicos::execucoesExternas().reiniciarParaTeste();
-        servicos::executoresExternos().reiniciarParaTeste();
+        partes_da_raiz::refazerExecutoresExternos();
         QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
         QFile::remove(ExecucoesExternas::arquivoParaTeste());
     }
@@ -519,7 +519,7 @@ protected:
         EstadoComConta::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
-        servicos::executoresExternos().reiniciarParaTeste();
+        partes_da_raiz::refazerExecutoresExternos();
         QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
         estado().ligarTransporteDosExecutores();
         ex.responder(u"capabilities"_s,
@@ -533,7 +533,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         delete navegador;
         girar();
-        servicos::executoresExternos().reiniciarParaTeste();
+        partes_da_raiz::refazerExecutoresExternos();
         QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
         EstadoComConta::TearDown();
     }

@@ -4,6 +4,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -63,7 +64,7 @@ protected:
         apoio::agentesDeTeste().aoPausar = nullptr;
         apoio::agentesDeTeste().aoCancelar = nullptr;
         apoio::agentesDeTeste().aoRetomar = nullptr;
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         girar();
         TurnoDoDono::TearDown();

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
@@ -144,7 +145,7 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
-        servicos::recursosDasTarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerRecursosDasTarefas();
         coletorAntigo = recursos_tarefa_longa::coletorLocal();
         recursos_tarefa_longa::coletorLocal() =
             [this]() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
@@ -166,7 +167,7 @@ protected:
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         girar();
         recursos_tarefa_longa::coletorLocal() = coletorAntigo;
-        servicos::recursosDasTarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerRecursosDasTarefas();
         TurnoDoDono::TearDown();
     }
     Tarefa comando(const QString& id, models::EstadoTarefa estado, const QString& conversa = u"c"_s,
@@ -283,7 +284,7 @@ TEST_F(PaineisDeRecursos, OnlyCommandTasksUpToFourAndTheirCardsChangeInPlace) {
     EXPECT_EQ(p->redesenhos(), redesenhos + 1);
     capturar(
         [] {
-            servicos::recursosDasTarefas().reiniciarParaTeste();
+            partes_da_raiz::refazerRecursosDasTarefas();
             for (int i = 0; i < 30; ++i) {
                 AmostraRecursosTarefa s =
                     amostra(relogio::agoraMs() - (30 - i) * 10'000, 20 + i, 45 + (i % 7));

@@ -7,6 +7,7 @@
 #include "apoio/sshd_local.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/permissoes/permissoes.h"
@@ -225,7 +226,7 @@ protected:
         servicos::tarefas().reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
-        servicos::missoesLongas().reiniciarParaTeste();
+        partes_da_raiz::refazerMissoesLongas();
         TurnoDoDono::TearDown();
     }
     // The page with a diagnostic that answers at once and remembers the policy it was asked for.

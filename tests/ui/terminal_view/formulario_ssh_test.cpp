@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "ui/base/aviso_no_topo.h"
@@ -47,14 +48,14 @@ class FormularioSshTela : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         tema::aplicar(tema::Modo::claro, 1.0);
         janela.resize(1200, 800);
         janela.show();
     }
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
     }

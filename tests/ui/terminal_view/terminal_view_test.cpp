@@ -13,6 +13,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
@@ -316,7 +317,7 @@ TEST_F(TelaDoTerminalTeste, ChoosingAServerOpensTheSshForm) {
 TEST_F(TelaDoTerminalTeste, TheServerConnectedElsewhereIsTheOneOffered) {
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar());
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     const std::shared_ptr<Terminal> outro = servicos::terminais().de(u"conexoes-teste"_s);
     aguardar(outro->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
@@ -368,7 +369,7 @@ TEST_F(TelaDoTerminalTeste, TheServerConnectedElsewhereIsTheOneOffered) {
     QTest::mouseClick(f->botaoCancelar, Qt::LeftButton);
     EXPECT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) == nullptr; }, 10'000));
     aguardar(servicos::terminais().descartar(u"conexoes-teste"_s));
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
 }
 
 // A question about writing on a server: it names the server as plain text, answers yes only
@@ -492,7 +493,7 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
 TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnection) {
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar());
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     QTemporaryDir pasta;
     QFile arquivo(pasta.filePath(u"main.py"_s));
@@ -562,7 +563,7 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     EXPECT_EQ(cortado.linha, 3);
     AvisoNoTopo::esconderAvisos();
     servicos::projetos().esquecerTudo();
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
 }
 
 // The strip under the header: what the last 400 lines of output report, read once the output

@@ -1,6 +1,8 @@
 // The account session's construction, its hooks and its test reset.
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/tarefas/vigia_tarefas_longas.h"
 
 #include "core/base/relogio.h"
@@ -49,6 +51,10 @@ void SessaoDaConta::reiniciarParaTeste() {
     _pulsoDoAparelho.reset();
     _carregarContaGancho = nullptr;
     _ligarEventosGancho = nullptr;
+    // The push watch goes with its tie to the missions, which a test may make again: the next
+    // ligarPush watches the missions of then.
+    if (_vigiaDePush) QObject::disconnect(&servicos::missoesLongas(), &MissoesLongas::mudou, this, nullptr);
+    _vigiaDePush.reset();
 }
 
 void SessaoDaConta::definirContaParaTeste(std::optional<ZuAccount> conta) {

@@ -224,7 +224,7 @@ public:
     // the vault and registers the cloud as an external executor.
     QCoro::Task<ConexaoDaNuvem> conectarNuvemDaCasa();
 
-    // Test-only: every field back to its initial value.
+    // Test-only: every field back to its initial value, the push watch gone.
     void reiniciarParaTeste();
     // Test-only: fields set directly, without notifying.
     void definirContaParaTeste(std::optional<ZuAccount> conta);

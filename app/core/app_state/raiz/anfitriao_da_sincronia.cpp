@@ -72,6 +72,9 @@ public:
     void conversaDaSinapseChegou(const QString& conversaId) override {
         _raiz.sinapses().conversaDaContaChegou(conversaId);
     }
+    void ligarSincroniaDasAutomacoes(std::function<void()> sincronizar) override {
+        objetosDaRaiz().definirSincroniaDasAutomacoes(std::move(sincronizar));
+    }
 
 private:
     AppState& _raiz;

@@ -64,6 +64,9 @@ public:
     void instalarAgentesDasTarefas(AgentesDasTarefas& agentes) override {
         objetosDaRaiz().definirAgentesDasTarefas(&agentes);
     }
+    void instalarAgentesDasAutomacoes(AgentesDasAutomacoes& agentes) override {
+        objetosDaRaiz().definirAgentesDasAutomacoes(&agentes);
+    }
 
 private:
     AppState& _raiz;

@@ -114,6 +114,16 @@ public:
     void definirAgentesDasTarefas(AgentesDasTarefas* agentes);
     void esquecerRespostasDasTarefas();
 
+    // The automations' (objetos_das_integracoes.cpp): who runs their work and the account sync
+    // of them, named by the workers and the account sync at the boot (a test names its own the
+    // same way); nothing is answered before (no run starts, no sync), and the automations'
+    // remake forgets both.
+    AgentesDasAutomacoes* agentesDasAutomacoes() override;
+    void sincronizarAutomacoes() override;
+    // Kept by whoever names them, alive while they are named.
+    void definirAgentesDasAutomacoes(AgentesDasAutomacoes* agentes);
+    void definirSincroniaDasAutomacoes(std::function<void()> sincronizar);
+
     // The companions' state's (objetos_das_sinapses.cpp).
     QString contaAtual() override;
     bool emPrimeiroPlano() override;
@@ -205,6 +215,8 @@ private:
     std::function<QString(const QString&)> _servidorDasTarefas;
     std::function<void(const Tarefa&)> _fimDasTarefas;
     AgentesDasTarefas* _agentesDasTarefas = nullptr;
+    AgentesDasAutomacoes* _agentesDasAutomacoes = nullptr;
+    std::function<void()> _sincroniaDasAutomacoes;
 };
 
 // The root's one, kept for the whole process.

@@ -6,11 +6,14 @@
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "runtime_oficial/uso_conta_oficial.h"
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <vector>
@@ -32,18 +35,42 @@ IntegracaoNavegador& servicos::integracaoNavegador() {
 // through its host (chavesConhecidas(), diario()), the screens and the window root through
 // servicos.h.
 
-ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() {
-    static ChavesConhecidas chaves(*this);
+namespace {
+ParteFeitaNoUso<ChavesConhecidas>& chavesDaRaiz() {
+    static ParteFeitaNoUso<ChavesConhecidas> chaves(
+        [&raiz = objetosDaRaiz()] { return std::make_unique<ChavesConhecidas>(raiz); }, {},
+        RefeitaPor::soPorTeste);
     return chaves;
+}
+} // namespace
+
+ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() {
+    return *chavesDaRaiz();
+}
+
+void partes_da_raiz::refazerChavesConhecidas() {
+    chavesDaRaiz().refazer();
 }
 
 ChavesConhecidas& servicos::chavesConhecidas() {
     return objetosDaRaiz().chavesConhecidas();
 }
 
-DiarioDeConexoes& ObjetosDaRaiz::diario() {
-    static DiarioDeConexoes diario(*this);
+namespace {
+ParteFeitaNoUso<DiarioDeConexoes>& diarioDaRaiz() {
+    static ParteFeitaNoUso<DiarioDeConexoes> diario(
+        [&raiz = objetosDaRaiz()] { return std::make_unique<DiarioDeConexoes>(raiz); },
+        desligarAposentada<DiarioDeConexoes>, RefeitaPor::soPorTeste);
     return diario;
+}
+} // namespace
+
+DiarioDeConexoes& ObjetosDaRaiz::diario() {
+    return *diarioDaRaiz();
+}
+
+void partes_da_raiz::refazerDiarioDeConexoes() {
+    diarioDaRaiz().refazer();
 }
 
 DiarioDeConexoes& servicos::diarioDeConexoes() {
@@ -103,9 +130,43 @@ ServidorDePasta& servicos::servidorDePasta() {
 // The automations are the root's alone too: the boot, the sync, the workers and the shutdown
 // reach them here, the companions through their host (agendador()), the screens through
 // servicos.h.
-Automacoes& servicos::automacoes() {
-    static Automacoes automacoes(objetosDaRaiz());
+namespace {
+ParteFeitaNoUso<Automacoes>& automacoesDaRaiz() {
+    static ParteFeitaNoUso<Automacoes> automacoes(
+        [&raiz = objetosDaRaiz()] { return std::make_unique<Automacoes>(raiz); },
+        desligarAposentada<Automacoes>, RefeitaPor::soPorTeste);
     return automacoes;
+}
+} // namespace
+
+Automacoes& servicos::automacoes() {
+    return *automacoesDaRaiz();
+}
+
+// The old ones stop as at shutdown: their due check first, then every write they queued is
+// made, so none of them reaches the file after the new ones are there. What was named for them
+// goes too: the new ones start nothing and sync nothing until named again.
+void partes_da_raiz::refazerAutomacoes() {
+    if (Automacoes* antigas = automacoesDaRaiz().feita()) QCoro::waitFor(antigas->encerrar());
+    objetosDaRaiz().definirAgentesDasAutomacoes(nullptr);
+    objetosDaRaiz().definirSincroniaDasAutomacoes(nullptr);
+    automacoesDaRaiz().refazer();
+}
+
+AgentesDasAutomacoes* ObjetosDaRaiz::agentesDasAutomacoes() {
+    return _agentesDasAutomacoes;
+}
+
+void ObjetosDaRaiz::sincronizarAutomacoes() {
+    if (_sincroniaDasAutomacoes) _sincroniaDasAutomacoes();
+}
+
+void ObjetosDaRaiz::definirAgentesDasAutomacoes(AgentesDasAutomacoes* agentes) {
+    _agentesDasAutomacoes = agentes;
+}
+
+void ObjetosDaRaiz::definirSincroniaDasAutomacoes(std::function<void()> sincronizar) {
+    _sincroniaDasAutomacoes = std::move(sincronizar);
 }
 
 // Kept for the whole process: the official clients' turns reach the figures through their host,

@@ -6,6 +6,8 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
@@ -72,9 +74,24 @@ void ObjetosDaRaiz::definirPerguntasDosTerminais(PerguntasDosTerminais* pergunta
 // The automatic connections are the root's alone: the reconnection service and the account
 // session reach them here, the screens through servicos.h; their attempts are the
 // reconnection service's.
-ConexaoAutomatica& servicos::conexaoAutomatica() {
-    static ConexaoAutomatica conexao(objetosDaRaiz());
+namespace {
+ParteFeitaNoUso<ConexaoAutomatica>& conexaoDaRaiz() {
+    static ParteFeitaNoUso<ConexaoAutomatica> conexao(
+        [&raiz = objetosDaRaiz()] { return std::make_unique<ConexaoAutomatica>(raiz); },
+        desligarAposentada<ConexaoAutomatica>, RefeitaPor::soPorTeste);
     return conexao;
+}
+} // namespace
+
+ConexaoAutomatica& servicos::conexaoAutomatica() {
+    return *conexaoDaRaiz();
+}
+
+// The old ones stop everything first, as the start's stop does; the reconnection service's
+// hooks take the new ones from the store (AppState::_valoresIniciais).
+void partes_da_raiz::refazerConexaoAutomatica() {
+    if (ConexaoAutomatica* antiga = conexaoDaRaiz().feita()) antiga->pararTudo();
+    conexaoDaRaiz().refazer();
 }
 
 bool ObjetosDaRaiz::conversaVisivel(const QString& conversaId) {
@@ -126,21 +143,58 @@ QCoro::Task<SessaoAutomatica> ObjetosDaRaiz::conectarAutomatica(DestinoAutomatic
     co_return co_await AppState::instance().religador().conectarAutomatico(std::move(destino));
 }
 
+namespace {
+// Never destroyed, nor the ones a test's remake replaces: the runs' periodic pass may still be
+// under way while the process ends.
+ParteFeitaNoUso<CatalogoExecutoresExternos>& catalogoDosExecutores() {
+    static auto* const catalogo = new ParteFeitaNoUso<CatalogoExecutoresExternos>(
+        [] { return std::make_unique<CatalogoExecutoresExternos>(); },
+        desligarAposentada<CatalogoExecutoresExternos>, RefeitaPor::soPorTeste);
+    return *catalogo;
+}
+
+ParteFeitaNoUso<ExecucoesExternas>& execucoesDosExecutores() {
+    static auto* const execucoes = new ParteFeitaNoUso<ExecucoesExternas>(
+        [] { return std::make_unique<ExecucoesExternas>(objetosDaRaiz()); },
+        desligarAposentada<ExecucoesExternas>, RefeitaPor::soPorTeste);
+    return *execucoes;
+}
+} // namespace
+
 CatalogoExecutoresExternos& AppState::executoresExternos() {
-    if (!_executoresExternos) _executoresExternos = new CatalogoExecutoresExternos;
-    return *_executoresExternos;
+    return *catalogoDosExecutores();
 }
 
 ExecucoesExternas& AppState::execucoesExternas() {
-    if (!_execucoesExternas) _execucoesExternas = new ExecucoesExternas(objetosDaRaiz());
-    return *_execucoesExternas;
+    return *execucoesDosExecutores();
+}
+
+// The runs' periodic pass holds the catalogue it was started with: both are made again
+// together, the old pass stopped first; the next boot starts the new runs' pass.
+void partes_da_raiz::refazerExecutoresExternos() {
+    if (ExecucoesExternas* execucoes = execucoesDosExecutores().feita())
+        execucoes->pararReconciliacaoPeriodica();
+    execucoesDosExecutores().refazer();
+    catalogoDosExecutores().refazer();
 }
 
 // Kept by the root's host, which the task registry asks at each check, so a check never makes
 // the central state; never destroyed (a check may still be under way while the process ends).
-RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() {
-    static RecursosTarefaLonga* const recursos = new RecursosTarefaLonga;
+namespace {
+ParteFeitaNoUso<RecursosTarefaLonga>& recursosDaRaiz() {
+    static auto* const recursos = new ParteFeitaNoUso<RecursosTarefaLonga>(
+        [] { return std::make_unique<RecursosTarefaLonga>(); }, desligarAposentada<RecursosTarefaLonga>,
+        RefeitaPor::soPorTeste);
     return *recursos;
+}
+} // namespace
+
+RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() {
+    return *recursosDaRaiz();
+}
+
+void partes_da_raiz::refazerRecursosDasTarefas() {
+    recursosDaRaiz().refazer();
 }
 
 RecursosTarefaLonga& AppState::recursosDasTarefas() {
@@ -148,9 +202,21 @@ RecursosTarefaLonga& AppState::recursosDasTarefas() {
 }
 
 // Kept by the root's host too, for the same reason: a task's protective pause stops missions.
-MissoesLongas& ObjetosDaRaiz::missoesLongas() {
-    static MissoesLongas* const missoes = new MissoesLongas;
+namespace {
+ParteFeitaNoUso<MissoesLongas>& missoesDaRaiz() {
+    static auto* const missoes =
+        new ParteFeitaNoUso<MissoesLongas>([] { return std::make_unique<MissoesLongas>(); },
+                                           desligarAposentada<MissoesLongas>, RefeitaPor::soPorTeste);
     return *missoes;
+}
+} // namespace
+
+MissoesLongas& ObjetosDaRaiz::missoesLongas() {
+    return *missoesDaRaiz();
+}
+
+void partes_da_raiz::refazerMissoesLongas() {
+    missoesDaRaiz().refazer();
 }
 
 MissoesLongas& AppState::missoesLongas() {
@@ -167,8 +233,7 @@ ObjetosDaRaiz::clienteDe(const ConfiguracaoExecutorExterno& configuracao) {
                                   }));
 }
 
-// Emptied, not made again: the runs' periodic pass holds the catalogue it was started with.
 void AppState::_reiniciarTarefas() {
-    if (_executoresExternos) _executoresExternos->reiniciarParaTeste();
+    partes_da_raiz::refazerExecutoresExternos();
     _transporteDosExecutores = false;
 }

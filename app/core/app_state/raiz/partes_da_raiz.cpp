@@ -12,12 +12,12 @@ std::unordered_map<std::type_index, ParteDaRaiz*>& partes() {
 
 } // namespace
 
-ParteDaRaiz::ParteDaRaiz(std::type_index tipo) : _tipo(tipo) {
-    partes()[_tipo] = this;
+ParteDaRaiz::ParteDaRaiz(std::optional<std::type_index> tipo) : _tipo(tipo) {
+    if (_tipo) partes()[*_tipo] = this;
 }
 
 ParteDaRaiz::~ParteDaRaiz() {
-    partes().erase(_tipo);
+    if (_tipo) partes().erase(*_tipo);
 }
 
 void refazerPartesDaRaiz() {

@@ -7,9 +7,14 @@
 // fetch, a screen's lookup) may still resume on it. A holder made on first use goes at static
 // destruction before whatever was first made after it: what a part keeps a reference to is
 // reached before its holder is made (a maker capturing it), so it still goes after the part.
+// A holder made `soPorTeste` is left out of the root's reset: only the test seams that name it
+// (raiz/partes_refeitas.h) make its part again.
+
+#include <QObject>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -22,24 +27,35 @@ public:
     virtual void refazer() = 0;
 
 protected:
-    explicit ParteDaRaiz(std::type_index tipo);
+    // Listed for the root's reset under `tipo`; not listed without one.
+    explicit ParteDaRaiz(std::optional<std::type_index> tipo);
     virtual ~ParteDaRaiz();
 
 private:
-    std::type_index _tipo;
+    std::optional<std::type_index> _tipo;
 };
+
+enum class RefeitaPor { raiz, soPorTeste };
+
+// The step of a QObject one retired that leaves it telling no one anything more.
+template <class T> void desligarAposentada(T& aposentada) {
+    QObject::disconnect(&aposentada, nullptr, nullptr, nullptr);
+}
 
 template <class T> class ParteFeitaNoUso final : public ParteDaRaiz {
 public:
     // `aoAposentar`, when given, stops what the one retired still runs (as the shutdown would).
     explicit ParteFeitaNoUso(std::function<std::unique_ptr<T>()> fazer,
-                             std::function<void(T&)> aoAposentar = {})
-        : ParteDaRaiz(typeid(T)), _fazer(std::move(fazer)), _aoAposentar(std::move(aoAposentar)) {}
+                             std::function<void(T&)> aoAposentar = {}, RefeitaPor por = RefeitaPor::raiz)
+        : ParteDaRaiz(por == RefeitaPor::raiz ? std::optional<std::type_index>(typeid(T)) : std::nullopt),
+          _fazer(std::move(fazer)), _aoAposentar(std::move(aoAposentar)) {}
 
     T& operator*() {
         if (!_atual) _atual = _fazer();
         return *_atual;
     }
+    // Made yet: a part never asked for is not made just to be looked at.
+    T* feita() const { return _atual.get(); }
     void refazer() override {
         if (!_atual) return;
         if (_aoAposentar) _aoAposentar(*_atual);

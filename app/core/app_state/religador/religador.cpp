@@ -47,7 +47,6 @@ void Religador::reiniciarParaTeste() {
     _conexoesVistas.clear();
     _pararDeVigiarODono();
     _donoDaAutoConexao.reset();
-    servicos::conexaoAutomatica().reiniciarParaTeste();
 }
 
 void Religador::definirReconectandoParaTeste(const QString& conversaId, bool reconectando) {

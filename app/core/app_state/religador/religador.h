@@ -82,8 +82,8 @@ public:
     // The automatic connections' one attempt at a destination (the root's host answers the
     // service with it).
     QCoro::Task<SessaoAutomatica> conectarAutomatico(DestinoAutomatico destino);
-    // Test-only: every field back to its initial value, the owner watch and the automatic
-    // connections' service reset.
+    // Test-only: every field back to its initial value and the owner watch stopped (the root's
+    // reset makes the automatic connections again after it).
     void reiniciarParaTeste();
     // Test-only: a project marked as reconnecting or as failed; the reconnection made to
     // follow a conversation after `tentativas` attempts (no timer armed).

@@ -53,9 +53,9 @@ void SincroniaDaConta::ligarEspelhosDeMcpEAutomacoes() {
     // The registries outlive this service: their hooks do nothing once it is gone.
     const QPointer<SincroniaDaConta> eu(this);
     _espelhoDosMcpsLigado = true;
-    servicos::automacoes().sincronizarConta = [eu] {
+    _anfitriao.ligarSincroniaDasAutomacoes([eu] {
         if (eu) assincrono::soltar(eu->sincronizarAutomacoesConta(), QStringLiteral("[automacoes] "));
-    };
+    });
 }
 
 void SincroniaDaConta::mcpsEnfileirados() {

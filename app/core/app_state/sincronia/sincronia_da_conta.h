@@ -79,6 +79,8 @@ public:
     // revision, and the account's copy of one written here.
     virtual bool legadoDaSinapseJuntado(const QString& conversaId, qint64 revisao) const = 0;
     virtual void conversaDaSinapseChegou(const QString& conversaId) = 0;
+    // ---- The automations: from now on each of their changes starts `sincronizar`.
+    virtual void ligarSincroniaDasAutomacoes(std::function<void()> sincronizar) = 0;
 };
 
 class SincroniaDaConta : public QObject {

@@ -513,30 +513,34 @@ QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
 
     // Nothing runs until the boot has restored the open conversation.
     _automacoesPodemRodar = false;
-    Automacoes& automacoes = servicos::automacoes();
-    automacoes.permiteExecutar = [this](const Automacao& a) {
-        if (!_automacoesPodemRodar) return false;
-        if (!a.sinapseId.isEmpty()) return _anfitriao.sinapses().podeExecutarRotina(a);
-        return true;
-    };
-    automacoes.iniciarExecucao = [this](Automacao a) { return iniciarAutomacao(std::move(a)); };
-    // A run another device asked for sends an unattended prompt with tools on this computer:
-    // the person confirms each one, whatever the level of background agents.
-    automacoes.confirmarPedidoRemoto = [](Automacao a) -> QCoro::Task<bool> {
-        const QString pedido = idioma::t(QStringLiteral("Automação")) + QStringLiteral(": ") + a.titulo +
-                               QStringLiteral("\n") + a.instrucao;
-        const QString motivo = idioma::t(QStringLiteral("Execução pedida pela conta, de outro aparelho"));
-        const Zona zona;
-        try {
-            co_await servicos::permissoes().exigirConfirmacao(zona, Capacidade::agentes, pedido, motivo,
-                                                              true);
-        } catch (const SemPermissao&) {
-            co_return false;
-        }
-        co_return true;
-    };
+    _anfitriao.instalarAgentesDasAutomacoes(_agentesDasAutomacoes);
 
     co_await servicos::coordenadorEquipes().carregar();
+}
+
+bool TrabalhadoresDaConversa::AgentesDasAutomacoesDaConversa::permiteExecutar(const Automacao& a) {
+    if (!_trabalhadores._automacoesPodemRodar) return false;
+    if (!a.sinapseId.isEmpty()) return _trabalhadores._anfitriao.sinapses().podeExecutarRotina(a);
+    return true;
+}
+
+QCoro::Task<QString> TrabalhadoresDaConversa::AgentesDasAutomacoesDaConversa::iniciarExecucao(Automacao a) {
+    return _trabalhadores.iniciarAutomacao(std::move(a));
+}
+
+// A run another device asked for sends an unattended prompt with tools on this computer: the
+// person confirms each one, whatever the level of background agents.
+QCoro::Task<bool> TrabalhadoresDaConversa::AgentesDasAutomacoesDaConversa::confirmarPedidoRemoto(Automacao a) {
+    const QString pedido = idioma::t(QStringLiteral("Automação")) + QStringLiteral(": ") + a.titulo +
+                           QStringLiteral("\n") + a.instrucao;
+    const QString motivo = idioma::t(QStringLiteral("Execução pedida pela conta, de outro aparelho"));
+    const Zona zona;
+    try {
+        co_await servicos::permissoes().exigirConfirmacao(zona, Capacidade::agentes, pedido, motivo, true);
+    } catch (const SemPermissao&) {
+        co_return false;
+    }
+    co_return true;
 }
 
 void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& tarefa) {

@@ -9,6 +9,7 @@
 // conversation: its id is put in `trabalhadoresAcompanhados` before any wait and taken out
 // when the follower ends, also on failure; a second follower of the same worker returns at once.
 
+#include "core/automacoes/automacoes.h"
 #include "core/fila_prompts/app_fila.h"
 #include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/leitura_dos_provedores.h"
@@ -33,7 +34,6 @@ class SinapsesEstado;
 class Tarefa;
 class SinalDeFim;
 struct FotografiaDelegacao;
-struct Automacao;
 namespace relogio {
 class Temporizador;
 }
@@ -75,6 +75,8 @@ public:
     // The workers' side the task registry drives from now on (named when the boot installs the
     // task hooks).
     virtual void instalarAgentesDasTarefas(AgentesDasTarefas& agentes) = 0;
+    // The automations' side of the workers, named for the automations the same way.
+    virtual void instalarAgentesDasAutomacoes(AgentesDasAutomacoes& agentes) = 0;
 };
 
 namespace app_state {
@@ -180,8 +182,23 @@ private:
         TrabalhadoresDaConversa& _trabalhadores;
     };
 
+    // The automations' side: whether one may run now, its start, and the person's answer to a
+    // run another device asked for.
+    class AgentesDasAutomacoesDaConversa final : public AgentesDasAutomacoes {
+    public:
+        explicit AgentesDasAutomacoesDaConversa(TrabalhadoresDaConversa& trabalhadores)
+            : _trabalhadores(trabalhadores) {}
+        bool permiteExecutar(const Automacao& automacao) override;
+        QCoro::Task<QString> iniciarExecucao(Automacao automacao) override;
+        QCoro::Task<bool> confirmarPedidoRemoto(Automacao automacao) override;
+
+    private:
+        TrabalhadoresDaConversa& _trabalhadores;
+    };
+
     AnfitriaoDosTrabalhadores& _anfitriao;
     AgentesDaConversa _agentes{*this};
+    AgentesDasAutomacoesDaConversa _agentesDasAutomacoes{*this};
     QSet<QString> _trabalhadoresAcompanhados;
     QSet<QString> _fimDeTarefaDaMissaoEmCurso;
     QSet<QString> _missoesContinuando;

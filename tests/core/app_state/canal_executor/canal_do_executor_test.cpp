@@ -18,6 +18,7 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
@@ -627,7 +628,7 @@ TEST_F(CanalComPlano, CanalExecutorPlanoBringsAMissingAnswerFromTheAccount) {
 }
 
 TEST_F(CanalComProjeto, CanalExecutorDespachoSharesResourcesOnlyWhenThePersonDoes) {
-    servicos::recursosDasTarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerRecursosDasTarefas();
     QList<Tarefa> tarefas;
     for (int i = 0; i < 7; ++i) {
         Tarefa t;
@@ -677,7 +678,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoSharesResourcesOnlyWhenThePersonDoe
     EXPECT_EQ(comRecursos("s1", false).size(), 0);
     EXPECT_TRUE(aguardar(Store::instance().setCompartilharMetricasCodigo(true)));
     EXPECT_EQ(comRecursos("s2", true).size(), 4);
-    servicos::recursosDasTarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerRecursosDasTarefas();
 }
 
 // ---- Parallel requests
@@ -1284,7 +1285,7 @@ class CanalComSsh : public CanalNoApp {
 protected:
     void SetUp() override {
         CanalNoApp::SetUp();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         aguardar(servicos::terminais().fecharTodos());
         ASSERT_TRUE(sshd.iniciar());
         remota = QFileInfo(pasta.path()).canonicalFilePath() + u"/no-servidor"_s;
@@ -1307,7 +1308,7 @@ protected:
         // The adoption of the connection made here ends before the test's world goes.
         ate([] { return estado().religador().adocoesEmCurso() == 0; });
         aguardar(servicos::terminais().fecharTodos());
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         CanalNoApp::TearDown();
     }
     void conectar() {

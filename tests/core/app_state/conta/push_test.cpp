@@ -3,6 +3,7 @@
 #include "core/app_state/conta/sessao_apoio.h"
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
@@ -136,7 +137,7 @@ TEST_F(Push, AMissionThatPausesGivesOneNoticeAndAPassWithoutChangeNone) {
     apoio::girarAte([] { return false; }, 200);
     EXPECT_EQ(servidor.pedidosEm(kEvento).size(), 1);
     EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().size(), avisosAntes + 1);
-    servicos::missoesLongas().reiniciarParaTeste();
+    partes_da_raiz::refazerMissoesLongas();
 }
 
 TEST_F(PushIsolado, AvisoDeTarefaLongaVaiComOIdRemoto) {

@@ -4,6 +4,7 @@
 #include "apoio/permissoes_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
@@ -621,7 +622,7 @@ namespace {
 // A background worker's work runs inside the fence of the companion owning its conversation.
 TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
     abrirStore();
-    servicos::automacoes().reiniciarParaTeste();
+    partes_da_raiz::refazerAutomacoes();
     auto guardar = [](const QString& id, const QString& origem) {
         Conversation c = conversa(id);
         c.origem = origem;
@@ -683,7 +684,7 @@ TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
         EXPECT_EQ(vista->cercaDaSinapse, k.cerca);
         EXPECT_EQ(vista->tarefaParalela, k.areaParalela);
     }
-    servicos::automacoes().reiniciarParaTeste();
+    partes_da_raiz::refazerAutomacoes();
 }
 
 } // namespace

@@ -32,6 +32,8 @@ public:
         return erro.value_or(QString());
     }
     QCoro::Task<> ligarServidorDaCasa() override { co_return; }
+    // The automations' sync is tied nowhere.
+    void ligarSincroniaDasAutomacoes(std::function<void()>) override {}
 
     std::optional<Conversation> conversaAberta() const override { return std::nullopt; }
     void mudarConversaAberta(const QString&, const std::function<void(Conversation&)>&) override {}

@@ -1,8 +1,10 @@
+#include "apoio/automacoes_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/base/assincrono.h"
 #include "core/automacoes/automacoes.h"
 #include "core/mcp/mcp.h"
@@ -31,14 +33,14 @@ public:
     void SetUp() override {
         EstadoComConta::SetUp();
         estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "ana@x.com"));
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         estado().sincronia().ligarEspelhosDeMcpEAutomacoes();
         // Automation tests run their exchanges themselves.
-        servicos::automacoes().sincronizarConta = nullptr;
+        objetosDaRaiz().definirSincroniaDasAutomacoes(nullptr);
     }
     void TearDown() override {
         girar();
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         EstadoComConta::TearDown();
     }
     static QStringList slugs() {
@@ -233,12 +235,13 @@ TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
     aguardar(automacoes.atualizar(FrequenciaAutomacao::aCadaHora, criada.id, u"Resuma"_qs, 9'000'000'000'000,
                                   u"Resumo"_qs, {.intervaloMinutos = 15}));
     QStringList rodadas;
-    automacoes.iniciarExecucao = [&](Automacao a) -> QCoro::Task<QString> {
+    apoio::AgentesDasAutomacoesDeTeste& agentes = apoio::agentesDasAutomacoesNaRaiz();
+    agentes.aoIniciar = [&](Automacao a) -> QCoro::Task<QString> {
         rodadas << a.id;
         co_return u"t-"_qs + QString::number(rodadas.size());
     };
     QStringList perguntas;
-    automacoes.confirmarPedidoRemoto = [&](Automacao a) -> QCoro::Task<bool> {
+    agentes.aoConfirmar = [&](Automacao a) -> QCoro::Task<bool> {
         perguntas << a.id;
         co_return true;
     };
@@ -296,7 +299,7 @@ TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
     EXPECT_EQ(enviados.last()["automacoes"][0]["executar_agora_confirmado_em"], 700);
 
     aguardar(automacoes.registrarConclusao(u"t-1"_qs, u"terminou"_qs));
-    automacoes.confirmarPedidoRemoto = [&](Automacao a) -> QCoro::Task<bool> {
+    agentes.aoConfirmar = [&](Automacao a) -> QCoro::Task<bool> {
         perguntas << a.id;
         co_return false;
     };

@@ -14,6 +14,7 @@
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -66,7 +67,7 @@ protected:
         TurnoDoDono::SetUp();
         servicos::coordenadorEquipes().reiniciarParaTeste();
         QFile::remove(servicos::coordenadorEquipes().arquivoParaTeste());
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         servicos::perfisAgente().reiniciarParaTeste();
         // The real chat-completions transport against the loopback stand-in.
         registry::substituirParaTeste(nullptr);
@@ -77,7 +78,7 @@ protected:
         aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
     }
     void TearDown() override {
-        servicos::automacoes().reiniciarParaTeste();
+        partes_da_raiz::refazerAutomacoes();
         servicos::coordenadorEquipes().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         servicos::tarefas().reiniciarParaTeste();
@@ -578,21 +579,23 @@ TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThe
         {"a companion's routine whose companion is paused", true, automacao("s2", "dormindo"), false},
         {"a companion's routine whose companion is not here", true, automacao("s9", "outra"), false},
     };
+    AgentesDasAutomacoes* const agentes = objetosDaRaiz().agentesDasAutomacoes();
     for (const Caso& caso : casos) {
         estado().trabalhadores().definirAutomacoesPodemRodar(caso.bootTerminou);
-        ASSERT_TRUE(servicos::automacoes().permiteExecutar);
-        EXPECT_EQ(servicos::automacoes().permiteExecutar(caso.automacao), caso.pode) << caso.nome;
+        ASSERT_TRUE(agentes);
+        EXPECT_EQ(agentes->permiteExecutar(caso.automacao), caso.pode) << caso.nome;
     }
     // Signed out, no companion's routine runs; a plain automation still does.
     conta.conta.reset();
-    EXPECT_FALSE(servicos::automacoes().permiteExecutar(automacao("s1", "pai")));
-    EXPECT_TRUE(servicos::automacoes().permiteExecutar(automacao("", "pai")));
+    EXPECT_FALSE(agentes->permiteExecutar(automacao("s1", "pai")));
+    EXPECT_TRUE(agentes->permiteExecutar(automacao("", "pai")));
 }
 
 // A run asked for from another device is confirmed by the person even with background agents
 // allowed, and shows what it will send; a refusal, or a door set to refuse, answers no.
 TEST_F(Trabalhadores, ARemoteRunAsksThePersonWhateverTheAgentsLevel) {
-    ASSERT_TRUE(servicos::automacoes().confirmarPedidoRemoto);
+    AgentesDasAutomacoes* const agentes = objetosDaRaiz().agentesDasAutomacoes();
+    ASSERT_TRUE(agentes);
     Automacao a;
     a.id = u"auto"_s;
     a.titulo = u"Relatório"_s;
@@ -605,15 +608,15 @@ TEST_F(Trabalhadores, ARemoteRunAsksThePersonWhateverTheAgentsLevel) {
         co_return resposta;
     };
     ASSERT_EQ(servicos::permissoes().de(Zona{}, Capacidade::agentes), Permissao::permitir);
-    EXPECT_TRUE(aguardar(servicos::automacoes().confirmarPedidoRemoto(a)));
+    EXPECT_TRUE(aguardar(agentes->confirmarPedidoRemoto(a)));
     ASSERT_EQ(pedidos.size(), 1);
     EXPECT_TRUE(pedidos[0].contains(u"Relatório"_s));
     EXPECT_TRUE(pedidos[0].contains(u"envie o relatório <b>já</b>"_s));
     resposta = false;
-    EXPECT_FALSE(aguardar(servicos::automacoes().confirmarPedidoRemoto(a)));
+    EXPECT_FALSE(aguardar(agentes->confirmarPedidoRemoto(a)));
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::negar));
     resposta = true;
-    EXPECT_FALSE(aguardar(servicos::automacoes().confirmarPedidoRemoto(a)));
+    EXPECT_FALSE(aguardar(agentes->confirmarPedidoRemoto(a)));
     EXPECT_EQ(pedidos.size(), 2) << "a door set to refuse asks nothing";
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     apoio::pedidosDeTeste().autorizacao = nullptr;

@@ -26,6 +26,7 @@
 #include "llm/cerebro.h"
 
 #include "apoio/sshd_local.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -464,7 +465,7 @@ protected:
         sshd.permitirSenha(u"senha-do-teste"_s);
         sshd.usarCasaPrivada();
         TurnoDoDono::SetUp();
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         ASSERT_TRUE(sshd.iniciar());
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
@@ -475,7 +476,7 @@ protected:
         depuracao::desviarParaTeste({});
         apoio::perguntasDosTerminais().arquivo = nullptr;
         aguardar(servicos::terminais().fecharTodos());
-        servicos::chavesConhecidas().reiniciarParaTeste();
+        partes_da_raiz::refazerChavesConhecidas();
         TurnoDoDono::TearDown();
     }
     void conectar(const QString& conversa) {

@@ -12,6 +12,7 @@
 #include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/chamadas_lentas.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 
 #include <QFileInfo>
 
@@ -100,7 +101,7 @@ TEST_F(Preparo, AnOfficialClientsCodeTurnOnAnSshHostGetsTheRuntimeCheckpoint) {
     if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
         GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
     apoio::SshdLocal sshd;
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
     ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(),
                                                            sshd.chaveAutorizada())));
@@ -125,7 +126,7 @@ TEST_F(Preparo, AnOfficialClientsCodeTurnOnAnSshHostGetsTheRuntimeCheckpoint) {
     ASSERT_TRUE(rodar(remota));
     EXPECT_EQ(transporte->comCheckpointDeRuntime, QList<bool>{true});
     aguardar(servicos::terminais().fecharTodos());
-    servicos::chavesConhecidas().reiniciarParaTeste();
+    partes_da_raiz::refazerChavesConhecidas();
     sshd.parar();
 }
 

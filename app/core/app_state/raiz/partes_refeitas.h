@@ -1,0 +1,28 @@
+#pragma once
+
+// Test-only: the root makes each of these parts again, a fresh one in place of the one made so
+// far, wired as the first one was (raiz/parte_da_raiz.h keeps the old one to the end of the
+// process). A case that held the old one takes the new one after the remake.
+
+namespace partes_da_raiz {
+
+// The known SSH keys, empty and saving nowhere until loaded (objetos_das_integracoes.cpp).
+void refazerChavesConhecidas();
+// The connection log, which reads the store afresh at its next use (objetos_das_integracoes.cpp).
+void refazerDiarioDeConexoes();
+// The external executors' catalogue and their runs, empty until loaded; the old runs' periodic
+// pass stops (objetos_das_tarefas.cpp). The root's own test reset does this too.
+void refazerExecutoresExternos();
+// The long tasks' resource samples, none kept (objetos_das_tarefas.cpp).
+void refazerRecursosDasTarefas();
+// The automatic connections, which read and save nothing until told to use the store; the old
+// ones stop everything (objetos_das_tarefas.cpp). The root's own test reset does this too.
+void refazerConexaoAutomatica();
+// The long missions, none held until loaded (objetos_das_tarefas.cpp). A screen made before
+// keeps listening to the old ones.
+void refazerMissoesLongas();
+// The automations: none loaded, no hooks, no due check; the old ones stop as at shutdown, their
+// check first, then their queued writes (objetos_das_integracoes.cpp).
+void refazerAutomacoes();
+
+} // namespace partes_da_raiz
