@@ -14,7 +14,8 @@ CanalDeMetodos& canalNativo() {
 }
 } // namespace
 
-Notificacoes::Notificacoes(AnfitriaoDasNotificacoes& anfitriao) : _anfitriao(anfitriao) {}
+Notificacoes::Notificacoes(AnfitriaoDasNotificacoes& anfitriao, Pedidos pedidos)
+    : _anfitriao(anfitriao), _registrar(pedidos == Pedidos::anotar) {}
 Notificacoes::~Notificacoes() = default;
 
 quint32 Notificacoes::hashEstavel(const QString& texto) {
@@ -192,6 +193,11 @@ void Notificacoes::reiniciarParaTeste() {
     _iniciado = false;
     _geracaoDaConta = 0;
     _geracaoPorId.clear();
+    _abertos.clear();
+    _atualizacao.reset();
+}
+
+void Notificacoes::soltarAbertos() {
     _abertos.clear();
     _atualizacao.reset();
 }

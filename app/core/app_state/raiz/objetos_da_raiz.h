@@ -185,6 +185,8 @@ public:
     std::optional<RemetenteDoAviso> remetenteDaResposta(const QString& modelo,
                                                         const std::optional<ProviderProfile>& perfil) override;
     void definirRemetentesDasRespostas(RemetentesDasRespostas* remetentes);
+    // Test-only: new notices, which keep what they are asked, in place of the ones made so far.
+    void refazerNotificacoesParaTeste();
 
 private:
     // Over the local database, the scheduler, the tasks and the account mirror of this moment.

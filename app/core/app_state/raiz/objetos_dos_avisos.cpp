@@ -10,12 +10,35 @@
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 
-// Made on first use (as before) and kept for the whole process: the wings that post notices
-// reach them through their hosts (notificacoes()), the screens and the window root through
-// servicos.h.
-Notificacoes& ObjetosDaRaiz::notificacoes() {
-    static Notificacoes notificacoes(*this);
+#include <memory>
+#include <vector>
+
+namespace {
+std::unique_ptr<Notificacoes>& notificacoesAtuais() {
+    static std::unique_ptr<Notificacoes> notificacoes;
     return notificacoes;
+}
+} // namespace
+
+// Made on first use and kept for the whole process (a test's remake aside): the wings that post
+// notices reach them through their hosts (notificacoes()), the screens and the window root
+// through servicos.h.
+Notificacoes& ObjetosDaRaiz::notificacoes() {
+    auto& n = notificacoesAtuais();
+    if (!n) n = std::make_unique<Notificacoes>(*this);
+    return *n;
+}
+
+// The ones replaced are kept to the end of the process, not destroyed: a notice of the case may
+// still be on its way and finishes on them, shown to nobody's click.
+void ObjetosDaRaiz::refazerNotificacoesParaTeste() {
+    static std::vector<std::unique_ptr<Notificacoes>> antigas;
+    auto& n = notificacoesAtuais();
+    if (n) {
+        n->soltarAbertos();
+        antigas.push_back(std::move(n));
+    }
+    n = std::make_unique<Notificacoes>(*this, Notificacoes::Pedidos::anotar);
 }
 
 Notificacoes& servicos::notificacoes() {
