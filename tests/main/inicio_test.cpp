@@ -1,3 +1,4 @@
+#include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "main/inicio.h"
@@ -486,7 +487,7 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     ASSERT_TRUE(iniciar({}));
     AppState& estado = AppState::instance();
     estado.definirEmPrimeiroPlano(false);
-    servicos::notificacoes().reiniciarParaTeste();
+    apoio::refazerNotificacoes();
     auto transporte = std::make_shared<estado_teste::TransporteRoteirizado>();
     transporte->passos = {estado_teste::evento(LlmEvent::delta(u"pronto"_qs)),
                           estado_teste::evento(LlmEvent::done(std::nullopt))};

@@ -4,6 +4,7 @@
 
 #include "main/pedidos_a_pessoa.h"
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -109,7 +110,7 @@ TEST_F(PedidosAPessoa, WithoutAWindowEveryPromptIsANo) {
 // While the window is not in front, a prompt is announced to the account's other devices;
 // the command's keys never leave this one.
 TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
-    servicos::notificacoes().reiniciarParaTeste();
+    apoio::refazerNotificacoes();
     PushLumora& push = pushDaRaiz();
     push.reiniciarParaTeste();
     QList<Json> enviados;
@@ -154,7 +155,7 @@ TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
 // A message to a customer waits for the person's confirmation: what leaves for the other devices
 // is a generic line, never the customer's name nor the message.
 TEST_F(PedidosAPessoa, TheNoticeOfAMessageSendSaysOnlyThatOneWaits) {
-    servicos::notificacoes().reiniciarParaTeste();
+    apoio::refazerNotificacoes();
     PushLumora& push = pushDaRaiz();
     push.reiniciarParaTeste();
     QList<Json> enviados;

@@ -5,6 +5,7 @@
 // whose session can be switched, the account server's messaging stand-in, the permission
 // service with a scripted person, and the notices recorded.
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -87,7 +88,7 @@ protected:
         BancoMensagens::definirPastaParaTeste(pasta.path());
         apoio::reiniciarPermissoes();
         pessoa.instalar();
-        servicos::notificacoes().reiniciarParaTeste();
+        apoio::refazerNotificacoes();
         pushDaRaiz().reiniciarParaTeste();
         pushDaRaiz().emPrimeiroPlano = [this] { return primeiroPlano; };
         conta.base = servidor.base();

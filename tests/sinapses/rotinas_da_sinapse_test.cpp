@@ -4,6 +4,7 @@
 // scheduler and task registry; the account server's companion route is the recorded hook.
 
 #include "apoio/agentes_de_teste.h"
+#include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
 #include "sinapses/diario.h"
 #include "sinapses/missoes_da_sinapse.h"
@@ -75,8 +76,7 @@ protected:
         relogio::RelogioManual::instalar(kInicio);
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({banco.path()});
-        servicos::notificacoes().desktop().reiniciarParaTeste();
-        servicos::notificacoes().reiniciarParaTeste();
+        apoio::refazerNotificacoes();
         QDir(pastas::suporteDoApp() + u"/sinapses-diario"_s).removeRecursively();
         automacoes().reiniciarParaTeste();
         QFile::remove(automacoes().arquivoParaTeste());

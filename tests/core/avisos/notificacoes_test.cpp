@@ -1,5 +1,6 @@
 #include "core/avisos/notificacoes.h"
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/barramento_privado.h"
 #include "apoio/formas_de_segredo.h"
 #include "apoio/servico_de_avisos_falso.h"
@@ -25,7 +26,6 @@ class NotificacoesTest : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
         ComAvisosNoBarramento::SetUp();
-        servicos::notificacoes().desktop().reiniciarParaTeste();
         n.reiniciarParaTeste();
         apoio::abrirStoreDeTeste();
     }

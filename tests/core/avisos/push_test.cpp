@@ -95,7 +95,7 @@ class AvisoDoAparelho : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::notificacoes().reiniciarParaTeste();
+        apoio::refazerNotificacoes();
         auto& p = sessao;
         p.contaAtual = [this] { return conta; };
         p.idDoAparelho = []() -> QCoro::Task<QString> { co_return QStringLiteral("aparelho-1"); };
