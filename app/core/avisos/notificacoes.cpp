@@ -187,16 +187,6 @@ QCoro::Task<> Notificacoes::vibrar() {
     co_await _enviar(u"vibrar"_qs);
 }
 
-void Notificacoes::reiniciarParaTeste() {
-    _registrar = true;
-    _registro.clear();
-    _iniciado = false;
-    _geracaoDaConta = 0;
-    _geracaoPorId.clear();
-    _abertos.clear();
-    _atualizacao.reset();
-}
-
 void Notificacoes::soltarAbertos() {
     _abertos.clear();
     _atualizacao.reset();

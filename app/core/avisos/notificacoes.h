@@ -83,7 +83,6 @@ public:
     // root's test remake keeps the old ones alive, and a later case's notice may get the same
     // id from the desktop).
     void soltarAbertos();
-    void reiniciarParaTeste();
 
     // Test-only: what was asked, redacted, in order (kept only by a test's, see Pedidos).
     struct Pedido {
@@ -117,7 +116,7 @@ private:
     QHash<int, qint64> _geracaoPorId;
     QHash<int, std::shared_ptr<plataforma::AvisoSimples>> _abertos;
     std::shared_ptr<plataforma::AvisoSimples> _atualizacao;
-    bool _registrar;
+    const bool _registrar;
     QList<Pedido> _registro;
     void _anotar(Pedido p) {
         if (_registrar) _registro.append(std::move(p));

@@ -26,19 +26,20 @@ class NotificacoesTest : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
         ComAvisosNoBarramento::SetUp();
-        n.reiniciarParaTeste();
+        apoio::refazerNotificacoes();
         apoio::abrirStoreDeTeste();
     }
     void TearDown() override {
-        apoio::aguardar(n.limparDaConta());
+        apoio::aguardar(n().limparDaConta());
         ComAvisosNoBarramento::TearDown();
     }
     void avisar(const QString& texto, const QString& titulo, int id,
                 std::optional<RemetenteDoAviso> r = std::nullopt, std::function<void()> tocar = {}) {
-        apoio::aguardar(n.avisar(texto, titulo, id, std::move(r), std::move(tocar)));
+        apoio::aguardar(n().avisar(texto, titulo, id, std::move(r), std::move(tocar)));
     }
 
-    Notificacoes& n = servicos::notificacoes();
+    // Looked up at each use: each case has notices of its own.
+    static Notificacoes& n() { return servicos::notificacoes(); }
 };
 
 RemetenteDoAviso ana() {
@@ -161,7 +162,7 @@ TEST_F(NotificacoesTest, FallsBackToAPlainNotificationWhenTheHostRefuses) {
     // A newer one of the same id closes it; clearing the id closes that one too.
     avisar(u"de novo"_qs, u"Título"_qs, 4300);
     EXPECT_TRUE(servico.fechados.contains(servico.avisos[0].id));
-    apoio::aguardar(n.limpar(4300));
+    apoio::aguardar(n().limpar(4300));
     EXPECT_TRUE(servico.fechados.contains(servico.avisos[1].id));
 }
 
@@ -177,7 +178,7 @@ TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicks
     avisar(u"da conta antiga"_qs, u"t"_qs, 7002, std::nullopt, [&] { ++toques; });
     ASSERT_EQ(servico.avisos.size(), 1);
     const uint antigo = servico.avisos[0].id;
-    apoio::aguardar(n.limparDaConta());
+    apoio::aguardar(n().limparDaConta());
     EXPECT_TRUE(servico.fechados.contains(antigo));
     servico.acionar(antigo);
     apoio::girarAte([] { return false; }, 100);
@@ -187,7 +188,7 @@ TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicks
 TEST_F(NotificacoesTest, UpdateNoticeCarriesItsButtonAndRunsTheActionFromEither) {
     int cliques = 0;
     EXPECT_TRUE(
-        apoio::aguardar(n.avisarAtualizacao([&] { ++cliques; }, u"Baixar"_qs, u"Versão 2.0 disponível"_qs)));
+        apoio::aguardar(n().avisarAtualizacao([&] { ++cliques; }, u"Baixar"_qs, u"Versão 2.0 disponível"_qs)));
     ASSERT_EQ(servico.avisos.size(), 1);
     const auto& a = servico.avisos[0];
     EXPECT_EQ(a.corpo, u"Clique para baixar a versão nova.");
@@ -198,19 +199,19 @@ TEST_F(NotificacoesTest, UpdateNoticeCarriesItsButtonAndRunsTheActionFromEither)
 }
 
 TEST_F(NotificacoesTest, NativeServiceMarkFallsBackWhenNobodyServesIt) {
-    apoio::aguardar(n.iniciarServico(u"Modelo — \"Conversa\""_qs));
-    EXPECT_FALSE(n.servicoIniciadoParaTeste());
+    apoio::aguardar(n().iniciarServico(u"Modelo — \"Conversa\""_qs));
+    EXPECT_FALSE(n().servicoIniciadoParaTeste());
     QList<Json> recebidos;
     CanalDeMetodos::de(u"parlatro.zu/notificacoes"_qs)
         .definirManipuladorDoHost([&](QString metodo, Json a) -> QCoro::Task<Json> {
             recebidos << Json{{"m", json::utf8(metodo)}, {"a", a}};
             co_return Json();
         });
-    apoio::aguardar(n.iniciarServico(u"Modelo"_qs));
-    apoio::aguardar(n.iniciarServico(u"Modelo"_qs));
-    EXPECT_TRUE(n.servicoIniciadoParaTeste());
-    apoio::aguardar(n.pararServico());
-    apoio::aguardar(n.tocarSom());
+    apoio::aguardar(n().iniciarServico(u"Modelo"_qs));
+    apoio::aguardar(n().iniciarServico(u"Modelo"_qs));
+    EXPECT_TRUE(n().servicoIniciadoParaTeste());
+    apoio::aguardar(n().pararServico());
+    apoio::aguardar(n().tocarSom());
     ASSERT_EQ(recebidos.size(), 3);
     EXPECT_EQ(json::compacto(recebidos[0]), R"({"m":"iniciarServico","a":{"titulo":"Modelo"}})");
     EXPECT_EQ(recebidos[1]["m"], "pararServico");

@@ -175,9 +175,8 @@ TEST_F(AvisoDoAparelho, OAvisoDaquiSaiNosAvisosDoAnfitriao) {
                                                             const std::optional<ProviderProfile>&) override {
             return std::nullopt;
         }
-        Notificacoes proprias{*this};
+        Notificacoes proprias{*this, Notificacoes::Pedidos::anotar};
     } anfitriao;
-    anfitriao.proprias.reiniciarParaTeste();
     PushLumora propria(anfitriao);
     propria.emPrimeiroPlano = [] { return false; };
     apoio::aguardar(
