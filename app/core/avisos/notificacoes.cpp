@@ -187,7 +187,7 @@ QCoro::Task<> Notificacoes::vibrar() {
     co_await _enviar(u"vibrar"_qs);
 }
 
-void Notificacoes::soltarAbertos() {
-    _abertos.clear();
+void Notificacoes::soltar() {
+    ++_geracaoDaConta;
     _atualizacao.reset();
 }

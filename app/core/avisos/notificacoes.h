@@ -78,11 +78,11 @@ public:
     static RemetenteDoAviso remetenteAnonimo();
 
     bool servicoIniciadoParaTeste() const { return _iniciado; }
-    // Lets go of the plain notices it shows, without closing them: a click on one reaches nobody
-    // from then on. For notices that leave the root while work may still resume on them (the
-    // root's test remake keeps the old ones alive, and a later case's notice may get the same
-    // id from the desktop).
-    void soltarAbertos();
+    // Lets go of the notices it shows, closing none, and drops the ones still being prepared: a
+    // click on one reaches nobody from then on, and nothing more is shown. For notices that leave
+    // the root while work may still resume on them (the root's test remake keeps the old ones
+    // alive, and a later case's notice may get the same id from the desktop).
+    void soltar();
 
     // Test-only: what was asked, redacted, in order (kept only by a test's, see Pedidos).
     struct Pedido {

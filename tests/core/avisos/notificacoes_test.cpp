@@ -185,6 +185,36 @@ TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicks
     EXPECT_EQ(toques, 0);
 }
 
+// The root makes new notices for the next case; the old ones live on, as a notice of theirs may
+// still be on its way. A click on what they showed reaches nobody (the desktop numbers the next
+// case's notices from the same ids), and the one on its way is not left open.
+TEST_F(NotificacoesTest, NoticesMadeAgainLetGoOfWhatTheOldOnesShowedAndWereShowing) {
+    avisos_com_foto::reiniciarParaTeste();
+    CanalDeMetodos::reiniciarParaTeste();
+    int toques = 0;
+    avisar(u"antes"_qs, u"t"_qs, 4300, std::nullopt, [&] { ++toques; });
+    ASSERT_TRUE(apoio::aguardar(n().avisarAtualizacao([&] { ++toques; }, u"Baixar"_qs, u"Versão 2.0"_qs)));
+    ASSERT_EQ(servico.abertos().size(), 2);
+    auto aCaminho = n().avisar(u"a caminho"_qs, u"t"_qs, 4301, ana(), [&] { ++toques; });
+    apoio::refazerNotificacoes();
+    apoio::aguardar(std::move(aCaminho));
+    servico.acionar(servico.avisos[0].id);
+    servico.acionar(servico.avisos[1].id);
+    servico.acionar(servico.avisos[1].id, u"botao-0"_qs);
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_EQ(toques, 0);
+    QStringList abertos;
+    for (const auto& a : servico.abertos())
+        abertos << a.corpo;
+    EXPECT_EQ(abertos, (QStringList{u"antes"_qs, u"Clique para baixar a versão nova."_qs}));
+
+    // The new ones show and act as ever.
+    avisar(u"depois"_qs, u"t"_qs, 4300, std::nullopt, [&] { toques += 10; });
+    ASSERT_EQ(servico.abertos().size(), 3);
+    servico.acionar(servico.abertos().last().id);
+    ASSERT_TRUE(apoio::girarAte([&] { return toques == 10; }));
+}
+
 TEST_F(NotificacoesTest, UpdateNoticeCarriesItsButtonAndRunsTheActionFromEither) {
     int cliques = 0;
     EXPECT_TRUE(

@@ -30,12 +30,12 @@ Notificacoes& ObjetosDaRaiz::notificacoes() {
 }
 
 // The ones replaced are kept to the end of the process, not destroyed: a notice of the case may
-// still be on its way and finishes on them, shown to nobody's click.
+// still be on its way, and it ends on them, showing nothing.
 void ObjetosDaRaiz::refazerNotificacoesParaTeste() {
     static std::vector<std::unique_ptr<Notificacoes>> antigas;
     auto& n = notificacoesAtuais();
     if (n) {
-        n->soltarAbertos();
+        n->soltar();
         antigas.push_back(std::move(n));
     }
     n = std::make_unique<Notificacoes>(*this, Notificacoes::Pedidos::anotar);
