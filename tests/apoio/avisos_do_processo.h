@@ -23,6 +23,12 @@ inline void refazerNotificacoes() {
     objetosDaRaiz().refazerNotificacoesParaTeste();
 }
 
+// The root's push session made again for the next case, closed and with nothing wired; a
+// reference taken before is to the old one.
+inline void refazerPush() {
+    refazerPushDaRaizParaTeste();
+}
+
 inline AvisosDoProcesso& avisosDoProcesso() {
     static AvisosDoProcesso avisos;
     return avisos;

@@ -218,3 +218,5 @@ void refazerBancoDaRaiz(Db::Configuracao configuracao);
 // The root's push session, made on first use on the root's host and kept for the whole
 // process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).
 PushLumora& pushDaRaiz();
+// Test-only: a new push session, with nothing wired, in place of the one made so far.
+void refazerPushDaRaizParaTeste();

@@ -62,10 +62,31 @@ void ObjetosDaRaiz::definirRemetentesDasRespostas(RemetentesDasRespostas* remete
     _remetentesDasRespostas = remetentes;
 }
 
-// Made on first use (as before) and kept for the whole process; only the root names it.
-PushLumora& pushDaRaiz() {
-    static PushLumora push(objetosDaRaiz());
+namespace {
+std::unique_ptr<PushLumora>& pushAtual() {
+    static std::unique_ptr<PushLumora> push;
     return push;
+}
+} // namespace
+
+// Made on first use and kept for the whole process (a test's remake aside); only the root names
+// it.
+PushLumora& pushDaRaiz() {
+    auto& p = pushAtual();
+    if (!p) p = std::make_unique<PushLumora>(objetosDaRaiz());
+    return *p;
+}
+
+// The one replaced is kept to the end of the process, not destroyed, its session ended here: an
+// announcement of the case still on its way ends on it, sending nothing.
+void refazerPushDaRaizParaTeste() {
+    static std::vector<std::unique_ptr<PushLumora>> antigos;
+    auto& p = pushAtual();
+    if (p) {
+        p->encerrarSessaoLocal();
+        antigos.push_back(std::move(p));
+    }
+    p = std::make_unique<PushLumora>(objetosDaRaiz());
 }
 
 // Made on first use and kept for the whole process, serving the badge's channel from then on.
