@@ -89,7 +89,7 @@ protected:
         apoio::reiniciarPermissoes();
         pessoa.instalar();
         apoio::refazerNotificacoes();
-        pushDaRaiz().reiniciarParaTeste();
+        apoio::refazerPush();
         pushDaRaiz().emPrimeiroPlano = [this] { return primeiroPlano; };
         conta.base = servidor.base();
         app_state::instalarContaDeSync(&conta);
@@ -107,7 +107,7 @@ protected:
         aguardar(BancoMensagens::fechar());
         BancoMensagens::definirPastaParaTeste(std::nullopt);
         app_state::instalarContaDeSync(nullptr);
-        pushDaRaiz().reiniciarParaTeste();
+        apoio::refazerPush();
         apoio::reiniciarPermissoes();
         relogio::RelogioManual::desinstalar();
     }
