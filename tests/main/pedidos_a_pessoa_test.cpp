@@ -111,8 +111,8 @@ TEST_F(PedidosAPessoa, WithoutAWindowEveryPromptIsANo) {
 // the command's keys never leave this one.
 TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
     apoio::refazerNotificacoes();
+    apoio::refazerPush();
     PushLumora& push = pushDaRaiz();
-    push.reiniciarParaTeste();
     QList<Json> enviados;
     push.contaAtual = [] { return u"u1"_s; };
     push.idDoAparelho = []() -> QCoro::Task<QString> { co_return u"aparelho-1"_s; };
@@ -142,7 +142,7 @@ TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
     QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton);
     aguardar(std::move(tarefa));
     apoio::girarAte([&] { return !enviados.isEmpty(); });
-    push.reiniciarParaTeste();
+    apoio::refazerPush();
     pedidos_a_pessoa::naFrenteParaTeste() = naFrente;
 
     ASSERT_EQ(enviados.size(), 1);
@@ -156,8 +156,8 @@ TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
 // is a generic line, never the customer's name nor the message.
 TEST_F(PedidosAPessoa, TheNoticeOfAMessageSendSaysOnlyThatOneWaits) {
     apoio::refazerNotificacoes();
+    apoio::refazerPush();
     PushLumora& push = pushDaRaiz();
-    push.reiniciarParaTeste();
     QList<Json> enviados;
     push.contaAtual = [] { return u"u1"_s; };
     push.idDoAparelho = []() -> QCoro::Task<QString> { co_return u"aparelho-1"_s; };
@@ -183,7 +183,7 @@ TEST_F(PedidosAPessoa, TheNoticeOfAMessageSendSaysOnlyThatOneWaits) {
     QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton);
     EXPECT_FALSE(aguardar(std::move(tarefa)));
     apoio::girarAte([&] { return !enviados.isEmpty(); });
-    push.reiniciarParaTeste();
+    apoio::refazerPush();
     pedidos_a_pessoa::naFrenteParaTeste() = naFrente;
 
     ASSERT_EQ(enviados.size(), 1);
