@@ -29,6 +29,12 @@ inline void refazerPush() {
     refazerPushDaRaizParaTeste();
 }
 
+// The root's tray made again for the next case, with no window nor side named; a reference
+// taken before is to the old one.
+inline void refazerBandeja() {
+    refazerBandejaParaTeste();
+}
+
 inline AvisosDoProcesso& avisosDoProcesso() {
     static AvisosDoProcesso avisos;
     return avisos;

@@ -220,3 +220,6 @@ void refazerBancoDaRaiz(Db::Configuracao configuracao);
 PushLumora& pushDaRaiz();
 // Test-only: a new push session, with nothing wired, in place of the one made so far.
 void refazerPushDaRaizParaTeste();
+// Test-only: a new tray, with no window nor side named, in place of the one made so far
+// (servicos::bandeja()).
+void refazerBandejaParaTeste();

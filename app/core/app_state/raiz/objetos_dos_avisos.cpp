@@ -99,8 +99,32 @@ ContadorIcone& servicos::contadorIcone() {
     return icone;
 }
 
-// Made on first use and kept for the whole process.
-Bandeja& servicos::bandeja() {
-    static Bandeja bandeja;
+namespace {
+std::unique_ptr<Bandeja>& bandejaAtual() {
+    static std::unique_ptr<Bandeja> bandeja;
     return bandeja;
+}
+} // namespace
+
+// Made on first use and kept for the whole process (a test's remake aside).
+Bandeja& servicos::bandeja() {
+    auto& b = bandejaAtual();
+    if (!b) b = std::make_unique<Bandeja>();
+    return *b;
+}
+
+// The one replaced leaves the window, the window's side and its way to end the process, and
+// takes its icon down; it is kept to the end of the process, not destroyed, as a step of the
+// case (a quit waiting for its answer) may still resume on it.
+void refazerBandejaParaTeste() {
+    static std::vector<std::unique_ptr<Bandeja>> antigas;
+    auto& b = bandejaAtual();
+    if (b) {
+        b->definirJanela(nullptr);
+        b->definirAcoes(nullptr);
+        b->definirDestruicao({});
+        assincrono::soltar(b->limpar(), QStringLiteral("[bandeja] nao tirei a antiga: "));
+        antigas.push_back(std::move(b));
+    }
+    b = std::make_unique<Bandeja>();
 }
