@@ -105,7 +105,7 @@ struct Inicio : ::testing::Test {
         AppState::instance().reiniciarParaTeste();
         arranqueDaRaiz().reiniciarParaTeste();
         janela_secundaria::desmarcarParaTeste();
-        servicos::bandeja().reiniciarParaTeste();
+        apoio::refazerBandeja();
         servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
@@ -117,7 +117,7 @@ struct Inicio : ::testing::Test {
     void TearDown() override {
         QObject::disconnect(&arranqueDaRaiz(), &ArranqueLumora::mudou, nullptr, nullptr);
         if (janela) delete janela.data();
-        servicos::bandeja().reiniciarParaTeste();
+        apoio::refazerBandeja();
         janela_secundaria::desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
