@@ -130,8 +130,8 @@ TEST_F(NotificacoesTest, AClickWithoutAnActionOfItsOwnBringsTheMainWindowForward
     QWidget janela;
     janela.resize(200, 100);
     janela.winId();
+    apoio::refazerBandeja();
     Bandeja& bandeja = servicos::bandeja();
-    bandeja.reiniciarParaTeste();
     bandeja.definirJanela(janela.windowHandle());
     int toques = 0;
     avisar(u"com ação"_qs, u"Ana"_qs, 6100, ana(), [&] { ++toques; });
@@ -145,7 +145,7 @@ TEST_F(NotificacoesTest, AClickWithoutAnActionOfItsOwnBringsTheMainWindowForward
     servico.acionar(servico.avisos[1].id);
     EXPECT_TRUE(apoio::girarAte([&] { return janela.isVisible(); }));
     EXPECT_EQ(toques, 1);
-    bandeja.reiniciarParaTeste();
+    apoio::refazerBandeja();
 }
 
 TEST_F(NotificacoesTest, FallsBackToAPlainNotificationWhenTheHostRefuses) {
