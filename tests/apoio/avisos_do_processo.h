@@ -35,6 +35,12 @@ inline void refazerBandeja() {
     refazerBandejaParaTeste();
 }
 
+// The root's icon badge made again for the next case, with this apply action (none: the
+// launcher's); a reference taken before is to the old one.
+inline void refazerContadorIcone(FilaContadorIcone::Aplicar aplicar = {}) {
+    refazerContadorIconeParaTeste(std::move(aplicar));
+}
+
 inline AvisosDoProcesso& avisosDoProcesso() {
     static AvisosDoProcesso avisos;
     return avisos;

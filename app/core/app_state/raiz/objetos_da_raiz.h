@@ -11,6 +11,7 @@
 #include "core/atualizacoes/updater.h"
 #include "core/automacoes/automacoes.h"
 #include "core/avisos/anfitriao_dos_avisos.h"
+#include "core/avisos/fila_contador_icone.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/documentos/previa.h"
 #include "core/git/credenciais_git.h"
@@ -223,3 +224,6 @@ void refazerPushDaRaizParaTeste();
 // Test-only: a new tray, with no window nor side named, in place of the one made so far
 // (servicos::bandeja()).
 void refazerBandejaParaTeste();
+// Test-only: a new icon badge with this apply action (none: the launcher's), serving the badge's
+// channel, in place of the one made so far (servicos::contadorIcone()).
+void refazerContadorIconeParaTeste(FilaContadorIcone::Aplicar aplicar);

@@ -89,14 +89,34 @@ void refazerPushDaRaizParaTeste() {
     p = std::make_unique<PushLumora>(objetosDaRaiz());
 }
 
-// Made on first use and kept for the whole process, serving the badge's channel from then on.
-ContadorIcone& servicos::contadorIcone() {
-    static ContadorIcone& icone = []() -> ContadorIcone& {
-        static ContadorIcone unico;
-        unico.servirNoCanal();
-        return unico;
-    }();
+namespace {
+std::unique_ptr<ContadorIcone>& contadorAtual() {
+    static std::unique_ptr<ContadorIcone> icone;
     return icone;
+}
+
+// A badge with this apply action (none: the launcher's), serving the badge's channel from then on.
+std::unique_ptr<ContadorIcone> novoContador(FilaContadorIcone::Aplicar aplicar) {
+    auto icone = std::make_unique<ContadorIcone>(std::move(aplicar));
+    icone->servirNoCanal();
+    return icone;
+}
+} // namespace
+
+// Made on first use and kept for the whole process (a test's remake aside).
+ContadorIcone& servicos::contadorIcone() {
+    auto& c = contadorAtual();
+    if (!c) c = novoContador({});
+    return *c;
+}
+
+// The one replaced is kept to the end of the process, not destroyed: a count of the case may
+// still be in its queue. The new one serves the channel in its place.
+void refazerContadorIconeParaTeste(FilaContadorIcone::Aplicar aplicar) {
+    static std::vector<std::unique_ptr<ContadorIcone>> antigos;
+    auto& c = contadorAtual();
+    if (c) antigos.push_back(std::move(c));
+    c = novoContador(std::move(aplicar));
 }
 
 namespace {
