@@ -50,7 +50,7 @@ protected:
         janela_secundaria::desmarcarParaTeste();
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+        apoio::refazerContadorIcone([](int, QString) -> QCoro::Task<> { co_return; });
         apoio::refazerBandeja();
         auto k = std::make_unique<KitComBandeja>();
         kit = k.get();

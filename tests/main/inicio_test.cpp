@@ -106,7 +106,7 @@ struct Inicio : ::testing::Test {
         arranqueDaRaiz().reiniciarParaTeste();
         janela_secundaria::desmarcarParaTeste();
         apoio::refazerBandeja();
-        servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+        apoio::refazerContadorIcone([](int, QString) -> QCoro::Task<> { co_return; });
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         QObject::connect(&arranqueDaRaiz(), &ArranqueLumora::mudou, &arranqueDaRaiz(), [this] {
@@ -456,7 +456,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     // The icon's unread badge, switched on after the first frame, counts the unseen finished
     // conversation of the list, but only while an account is signed in.
     auto contagens = std::make_shared<QList<int>>();
-    servicos::contadorIcone().reiniciarParaTeste([contagens](int n, QString) -> QCoro::Task<> {
+    apoio::refazerContadorIcone([contagens](int n, QString) -> QCoro::Task<> {
         *contagens << n;
         co_return;
     });

@@ -45,7 +45,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     arranqueDaRaiz().reiniciarParaTeste();
     janela_secundaria::desmarcarParaTeste();
     apoio::refazerBandeja();
-    servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+    apoio::refazerContadorIcone([](int, QString) -> QCoro::Task<> { co_return; });
     servicos::atualizadorDeProvedores().reiniciarParaTeste();
     servicos::statusDasConversas().reiniciarParaTeste();
     VigiaDeTravamento::reiniciarParaTeste();
