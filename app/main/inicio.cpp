@@ -519,10 +519,10 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     }
     {
         // The badge counts the conversations of the list as it changes. The counter is wired
-        // once for the process: it reads the root's list of the moment (a test reset makes the
-        // list again) and listens to the list there was when it was wired.
+        // once for the process: it reads the root's list and badge of the moment (a test reset
+        // makes them again) and listens to the list there was when it was wired.
         contador_nao_lidas::ligarContadorNaoLidas(
-            servicos::contadorIcone(),
+            &servicos::contadorIcone,
             {[] {
                  QStringList ids;
                  for (const Conversation& c : AppState::instance().lista().conversas())

@@ -3,6 +3,7 @@
 #include "ui/base/servicos_da_interface.h"
 #include "ui/chat/chat_page.h"
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -49,23 +50,23 @@ protected:
         janela_secundaria::desmarcarParaTeste();
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
-        b.reiniciarParaTeste();
+        apoio::refazerContadorIcone([](int, QString) -> QCoro::Task<> { co_return; });
+        apoio::refazerBandeja();
         auto k = std::make_unique<KitComBandeja>();
         kit = k.get();
-        b.definirKit(std::move(k));
+        b().definirKit(std::move(k));
         raiz = new ParlatroDoDid(ConfigDaRaiz{{}, true, std::nullopt, 1.0, u"0.1.0"_qs});
         janela.setLayout(new QVBoxLayout);
         janela.layout()->addWidget(raiz);
         janela.resize(900, 600);
         janela.winId();
-        b.definirJanela(janela.windowHandle());
-        b.definirDestruicao([this] { ++destruicoes; });
+        b().definirJanela(janela.windowHandle());
+        b().definirDestruicao([this] { ++destruicoes; });
         janela.show();
     }
     void TearDown() override {
         AppState::instance().reiniciarParaTeste();
-        b.reiniciarParaTeste();
+        apoio::refazerBandeja();
     }
     AlertaSaidaLumora* alerta() {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -73,7 +74,8 @@ protected:
         return nullptr;
     }
 
-    Bandeja& b = servicos::bandeja();
+    // Looked up at each use: each case has a tray of its own.
+    static Bandeja& b() { return servicos::bandeja(); }
     KitComBandeja* kit = nullptr;
     QWidget janela;
     ParlatroDoDid* raiz = nullptr;
@@ -84,7 +86,7 @@ protected:
 
 TEST_F(BandejaLigacaoTest, WiresTheTrayAndClosingFollowsThePreference) {
     apoio::aguardar(bandeja_ligacao::ligarBandeja());
-    ASSERT_TRUE(b.ligada());
+    ASSERT_TRUE(b().ligada());
     // The account lines were refreshed at once: signed out.
     QStringList chaves;
     for (const auto& i : kit->menus.last())
@@ -110,7 +112,7 @@ TEST_F(BandejaLigacaoTest, WiresTheTrayAndClosingFollowsThePreference) {
 TEST_F(BandejaLigacaoTest, QuittingWithTwoWorkingChatsAsksFirst) {
     AppState::instance().definirTrabalhoAtivoParaTeste(2);
     apoio::aguardar(bandeja_ligacao::ligarBandeja());
-    auto saida = b.sair();
+    auto saida = b().sair();
     ASSERT_TRUE(apoio::girarAte([&] { return alerta() != nullptr; }));
     AlertaSaidaLumora* a = alerta();
     QStringList textos;
@@ -127,10 +129,10 @@ TEST_F(BandejaLigacaoTest, QuittingWithTwoWorkingChatsAsksFirst) {
     a->botaoContinuar()->click();
     apoio::aguardar(std::move(saida));
     EXPECT_EQ(destruicoes, 0);
-    EXPECT_FALSE(b.saindo());
+    EXPECT_FALSE(b().saindo());
     EXPECT_TRUE(janela.isVisible());
 
-    auto deNovo = b.sair();
+    auto deNovo = b().sair();
     ASSERT_TRUE(apoio::girarAte([&] { return alerta() != nullptr; }));
     alerta()->botaoSair()->click();
     apoio::aguardar(std::move(deNovo));

@@ -1,3 +1,4 @@
+#include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "main/inicio.h"
@@ -105,8 +106,8 @@ struct Inicio : ::testing::Test {
         AppState::instance().reiniciarParaTeste();
         refazerArranqueDaRaiz();
         janela_secundaria::desmarcarParaTeste();
-        servicos::bandeja().reiniciarParaTeste();
-        servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+        apoio::refazerBandeja();
+        apoio::refazerContadorIcone([](int, QString) -> QCoro::Task<> { co_return; });
         refazerParteDaRaiz<AtualizadorDeProvedores>();
         servicos::statusDasConversas().reiniciarParaTeste();
         QObject::connect(&arranqueDaRaiz(), &ArranqueLumora::mudou, &arranqueDaRaiz(), [this] {
@@ -117,7 +118,7 @@ struct Inicio : ::testing::Test {
     void TearDown() override {
         QObject::disconnect(&arranqueDaRaiz(), &ArranqueLumora::mudou, nullptr, nullptr);
         if (janela) delete janela.data();
-        servicos::bandeja().reiniciarParaTeste();
+        apoio::refazerBandeja();
         janela_secundaria::desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
@@ -456,7 +457,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     // The icon's unread badge, switched on after the first frame, counts the unseen finished
     // conversation of the list, but only while an account is signed in.
     auto contagens = std::make_shared<QList<int>>();
-    servicos::contadorIcone().reiniciarParaTeste([contagens](int n, QString) -> QCoro::Task<> {
+    apoio::refazerContadorIcone([contagens](int n, QString) -> QCoro::Task<> {
         *contagens << n;
         co_return;
     });
@@ -487,7 +488,7 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     ASSERT_TRUE(iniciar({}));
     AppState& estado = AppState::instance();
     estado.definirEmPrimeiroPlano(false);
-    servicos::notificacoes().reiniciarParaTeste();
+    apoio::refazerNotificacoes();
     auto transporte = std::make_shared<estado_teste::TransporteRoteirizado>();
     transporte->passos = {estado_teste::evento(LlmEvent::delta(u"pronto"_qs)),
                           estado_teste::evento(LlmEvent::done(std::nullopt))};

@@ -4,6 +4,7 @@
 
 #include "main/pedidos_a_pessoa.h"
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -109,9 +110,9 @@ TEST_F(PedidosAPessoa, WithoutAWindowEveryPromptIsANo) {
 // While the window is not in front, a prompt is announced to the account's other devices;
 // the command's keys never leave this one.
 TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
-    servicos::notificacoes().reiniciarParaTeste();
+    apoio::refazerNotificacoes();
+    apoio::refazerPush();
     PushLumora& push = pushDaRaiz();
-    push.reiniciarParaTeste();
     QList<Json> enviados;
     push.contaAtual = [] { return u"u1"_s; };
     push.idDoAparelho = []() -> QCoro::Task<QString> { co_return u"aparelho-1"_s; };
@@ -141,7 +142,7 @@ TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
     QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton);
     aguardar(std::move(tarefa));
     apoio::girarAte([&] { return !enviados.isEmpty(); });
-    push.reiniciarParaTeste();
+    apoio::refazerPush();
     pedidos_a_pessoa::naFrenteParaTeste() = naFrente;
 
     ASSERT_EQ(enviados.size(), 1);
@@ -154,9 +155,9 @@ TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
 // A message to a customer waits for the person's confirmation: what leaves for the other devices
 // is a generic line, never the customer's name nor the message.
 TEST_F(PedidosAPessoa, TheNoticeOfAMessageSendSaysOnlyThatOneWaits) {
-    servicos::notificacoes().reiniciarParaTeste();
+    apoio::refazerNotificacoes();
+    apoio::refazerPush();
     PushLumora& push = pushDaRaiz();
-    push.reiniciarParaTeste();
     QList<Json> enviados;
     push.contaAtual = [] { return u"u1"_s; };
     push.idDoAparelho = []() -> QCoro::Task<QString> { co_return u"aparelho-1"_s; };
@@ -182,7 +183,7 @@ TEST_F(PedidosAPessoa, TheNoticeOfAMessageSendSaysOnlyThatOneWaits) {
     QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton);
     EXPECT_FALSE(aguardar(std::move(tarefa)));
     apoio::girarAte([&] { return !enviados.isEmpty(); });
-    push.reiniciarParaTeste();
+    apoio::refazerPush();
     pedidos_a_pessoa::naFrenteParaTeste() = naFrente;
 
     ASSERT_EQ(enviados.size(), 1);

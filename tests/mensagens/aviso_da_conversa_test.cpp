@@ -6,6 +6,7 @@
 
 #include "mensagens_apoio.h"
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/servico_de_avisos_falso.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
@@ -30,14 +31,14 @@ protected:
         avisos_com_foto::reiniciarParaTeste();
         avisos_com_foto::registrar();
         MensagensBase::SetUp();
-        servicos::bandeja().reiniciarParaTeste();
+        apoio::refazerBandeja();
         janela.resize(400, 300);
         janela.winId();
         servicos::bandeja().definirJanela(janela.windowHandle());
         pushDaRaiz().abrirLink = [this](QString link) { links << link; };
     }
     void TearDown() override {
-        servicos::bandeja().reiniciarParaTeste();
+        apoio::refazerBandeja();
         MensagensBase::TearDown();
         avisos_com_foto::reiniciarParaTeste();
         CanalDeMetodos::reiniciarParaTeste();

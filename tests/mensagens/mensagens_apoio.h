@@ -5,6 +5,7 @@
 // whose session can be switched, the account server's messaging stand-in, the permission
 // service with a scripted person, and the notices recorded.
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -87,8 +88,8 @@ protected:
         BancoMensagens::definirPastaParaTeste(pasta.path());
         apoio::reiniciarPermissoes();
         pessoa.instalar();
-        servicos::notificacoes().reiniciarParaTeste();
-        pushDaRaiz().reiniciarParaTeste();
+        apoio::refazerNotificacoes();
+        apoio::refazerPush();
         pushDaRaiz().emPrimeiroPlano = [this] { return primeiroPlano; };
         conta.base = servidor.base();
         app_state::instalarContaDeSync(&conta);
@@ -106,7 +107,7 @@ protected:
         aguardar(BancoMensagens::fechar());
         BancoMensagens::definirPastaParaTeste(std::nullopt);
         app_state::instalarContaDeSync(nullptr);
-        pushDaRaiz().reiniciarParaTeste();
+        apoio::refazerPush();
         apoio::reiniciarPermissoes();
         relogio::RelogioManual::desinstalar();
     }

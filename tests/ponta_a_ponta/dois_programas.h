@@ -6,6 +6,7 @@
 // window on a home of its own; each side signs in as a person does and the sides wait for each
 // other through marks kept by the stand-in's control routes.
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -271,7 +272,7 @@ protected:
                     apoio::aguardar(cofre.apagar(u"apikey_"_qs + p.id));
             } catch (...) {
             }
-        servicos::bandeja().reiniciarParaTeste();
+        apoio::refazerBandeja();
         VigiaDeTravamento::reiniciarParaTeste();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
         servicos::statusDasConversas().reiniciarParaTeste();

@@ -5,6 +5,7 @@
 // it reads the central state only to look, never to act. Each step saves a picture of the
 // main window under capturas/ponta_a_ponta/.
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
@@ -306,7 +307,7 @@ protected:
             if (!idDoPerfil.isEmpty()) apoio::aguardar(cofre.apagar(u"apikey_"_qs + idDoPerfil));
         } catch (...) {
         }
-        servicos::bandeja().reiniciarParaTeste();
+        apoio::refazerBandeja();
         VigiaDeTravamento::reiniciarParaTeste();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
         servicos::statusDasConversas().reiniciarParaTeste();

@@ -4,6 +4,7 @@
 // program again in the same test process: the services a quit (or a killed process) left
 // behind are dropped and the vault is the desktop's, on a service name of the run.
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
@@ -44,8 +45,8 @@ inline void processoNovo(const QString& servicoDoCofre) {
     AppState::instance().reiniciarParaTeste();
     refazerArranqueDaRaiz();
     janela_secundaria::desmarcarParaTeste();
-    servicos::bandeja().reiniciarParaTeste();
-    servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+    apoio::refazerBandeja();
+    apoio::refazerContadorIcone([](int, QString) -> QCoro::Task<> { co_return; });
     refazerParteDaRaiz<AtualizadorDeProvedores>();
     servicos::statusDasConversas().reiniciarParaTeste();
     VigiaDeTravamento::reiniciarParaTeste();

@@ -5,6 +5,7 @@
 // answer is closed as interrupted before the list shows, its text kept, and the message
 // view says so. Pictures go under capturas/ponta_a_ponta/.
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
@@ -157,7 +158,7 @@ protected:
             apoio::aguardar(cofre.apagar(u"apikey_corte"_qs));
         } catch (...) {
         }
-        servicos::bandeja().reiniciarParaTeste();
+        apoio::refazerBandeja();
         VigiaDeTravamento::reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();

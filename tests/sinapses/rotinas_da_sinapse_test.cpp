@@ -5,6 +5,7 @@
 
 #include "apoio/agentes_de_teste.h"
 #include "apoio/automacoes_de_teste.h"
+#include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
 #include "sinapses/diario.h"
 #include "sinapses/missoes_da_sinapse.h"
@@ -77,8 +78,7 @@ protected:
         relogio::RelogioManual::instalar(kInicio);
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({banco.path()});
-        servicos::notificacoes().desktop().reiniciarParaTeste();
-        servicos::notificacoes().reiniciarParaTeste();
+        apoio::refazerNotificacoes();
         QDir(pastas::suporteDoApp() + u"/sinapses-diario"_s).removeRecursively();
         partes_da_raiz::refazerAutomacoes();
         QFile::remove(automacoes().arquivoParaTeste());

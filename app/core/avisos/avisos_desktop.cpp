@@ -113,10 +113,3 @@ QCoro::Task<> AvisosDesktop::limparTudo() {
     } catch (...) {
     }
 }
-
-void AvisosDesktop::reiniciarParaTeste() {
-    _ativos.clear();
-    _ordem.clear();
-    _manipulador = false;
-    _geracao = 0;
-}

@@ -24,8 +24,6 @@ public:
     QCoro::Task<> limparTudo();
 
     int quantidadeAtivosParaTeste() const { return int(_ordem.size()); }
-    // Test-only: forgets everything, handler included.
-    void reiniciarParaTeste();
 
     static constexpr int maisAtivos = 128;
 

@@ -268,15 +268,3 @@ QCoro::Task<> Bandeja::limpar() {
     disconnect(&_kit(), nullptr, this, nullptr);
 }
 
-void Bandeja::reiniciarParaTeste() {
-    if (_janela && _ouvindoJanela) _janela->removeEventFilter(this);
-    _janela = nullptr;
-    _kitDaBandeja.reset();
-    _destruir = {};
-    _itens.clear();
-    _info = InformacoesDaBandeja{{}, {}, {}, QStringLiteral("Lumora")};
-    _ligada = _ouvindoJanela = _impedindoFechar = _saindo = _saidaEmCurso = false;
-    _vezesDesenhado = 0;
-    iniciarOculta = false;
-    _acoesNomeadas = nullptr;
-}

@@ -83,9 +83,6 @@ public:
     const QList<ItemDaBandeja>& itens() const { return _itens; }
     const InformacoesDaBandeja& informacoes() const { return _info; }
 
-    // Test-only: a fresh tray, with no side named and its flags cleared.
-    void reiniciarParaTeste();
-
     ~Bandeja() override;
 
 protected:

@@ -38,8 +38,3 @@ QCoro::Task<> ContadorIcone::_aplicar(int contagem, QString) {
     emblema_do_lancador::definir(contagem_nao_lidas::rotuloDoContador(contagem));
     co_return;
 }
-
-void ContadorIcone::reiniciarParaTeste(FilaContadorIcone::Aplicar aplicar) {
-    _filaDoIcone =
-        std::make_unique<FilaContadorIcone>(aplicar ? std::move(aplicar) : &ContadorIcone::_aplicar);
-}

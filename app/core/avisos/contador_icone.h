@@ -25,9 +25,6 @@ public:
     QCoro::Task<> reaplicar();
     QCoro::Task<> limpar();
 
-    // Test-only: a new queue with this apply action (none: the real one).
-    void reiniciarParaTeste(FilaContadorIcone::Aplicar aplicar = {});
-
 private:
     FilaContadorIcone::Aplicar _aplicarDoIcone;
     std::unique_ptr<FilaContadorIcone> _filaDoIcone;

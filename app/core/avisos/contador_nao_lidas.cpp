@@ -25,15 +25,15 @@ QList<FonteDoContador>& fontes() {
     return f;
 }
 
-// The badge the counter was switched on for.
-ContadorIcone*& iconeLigado() {
-    static ContadorIcone* i = nullptr;
+// Who answers the badge the counter was switched on for.
+std::function<ContadorIcone&()>& iconeLigado() {
+    static std::function<ContadorIcone&()> i;
     return i;
 }
 
 void recontar() {
     if (!iconeLigado()) return;
-    assincrono::soltar(iconeLigado()->atualizar(contagemAtual()),
+    assincrono::soltar(iconeLigado()().atualizar(contagemAtual()),
                        QStringLiteral("[contador] nao atualizei o icone: "));
 }
 } // namespace
@@ -51,9 +51,9 @@ int contagemAtual() {
     return total;
 }
 
-void ligarContadorNaoLidas(ContadorIcone& icone, ListaDoContador lista) {
+void ligarContadorNaoLidas(std::function<ContadorIcone&()> icone, ListaDoContador lista) {
     if (!ouvintes().isEmpty()) return;
-    iconeLigado() = &icone;
+    iconeLigado() = std::move(icone);
     listaLida() = std::move(lista);
     if (app_state::ContaDeSync* conta = app_state::contaDeSync())
         ouvintes() << conta->aoMudarConta(&recontar);

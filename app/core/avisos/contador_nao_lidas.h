@@ -39,9 +39,9 @@ struct FonteDoContador {
     std::function<QList<QMetaObject::Connection>(std::function<void()> aoMudar)> aoMudar;
 };
 
-// Once per process; a second call does nothing. Every count goes to `icone`'s badge, which
-// must outlive the counter being on.
-void ligarContadorNaoLidas(ContadorIcone& icone, ListaDoContador lista);
+// Once per process; a second call does nothing. Every count goes to the badge `icone` answers
+// at that moment (looked up at each count, as the root's may be made again).
+void ligarContadorNaoLidas(std::function<ContadorIcone&()> icone, ListaDoContador lista);
 // Adds a source; it is heard while the counter is on (an earlier source is kept).
 void adicionarFonte(FonteDoContador fonte);
 // Stops listening and clears `icone`'s badge.

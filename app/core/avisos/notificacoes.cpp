@@ -14,7 +14,8 @@ CanalDeMetodos& canalNativo() {
 }
 } // namespace
 
-Notificacoes::Notificacoes(AnfitriaoDasNotificacoes& anfitriao) : _anfitriao(anfitriao) {}
+Notificacoes::Notificacoes(AnfitriaoDasNotificacoes& anfitriao, Pedidos pedidos)
+    : _anfitriao(anfitriao), _registrar(pedidos == Pedidos::anotar) {}
 Notificacoes::~Notificacoes() = default;
 
 quint32 Notificacoes::hashEstavel(const QString& texto) {
@@ -186,12 +187,7 @@ QCoro::Task<> Notificacoes::vibrar() {
     co_await _enviar(u"vibrar"_qs);
 }
 
-void Notificacoes::reiniciarParaTeste() {
-    _registrar = true;
-    _registro.clear();
-    _iniciado = false;
-    _geracaoDaConta = 0;
-    _geracaoPorId.clear();
-    _abertos.clear();
+void Notificacoes::soltar() {
+    ++_geracaoDaConta;
     _atualizacao.reset();
 }

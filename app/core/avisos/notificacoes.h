@@ -31,8 +31,10 @@ class Notificacoes {
 public:
     // The program's notices are the root's, made on the root's host
     // (core/app_state/raiz/objetos_dos_avisos.cpp): the wings that post them reach them through
-    // their host, the screens and the window root through servicos.h.
-    explicit Notificacoes(AnfitriaoDasNotificacoes& anfitriao);
+    // their host, the screens and the window root through servicos.h. Only a test's keep what
+    // was asked (pedidosParaTeste).
+    enum class Pedidos { esquecer, anotar };
+    explicit Notificacoes(AnfitriaoDasNotificacoes& anfitriao, Pedidos pedidos = Pedidos::esquecer);
 
     static constexpr int idPadrao = 4300;
 
@@ -76,9 +78,13 @@ public:
     static RemetenteDoAviso remetenteAnonimo();
 
     bool servicoIniciadoParaTeste() const { return _iniciado; }
-    void reiniciarParaTeste();
+    // Lets go of the notices it shows, closing none, and drops the ones still being prepared: a
+    // click on one reaches nobody from then on, and nothing more is shown. For notices that leave
+    // the root while work may still resume on them (the root's test remake keeps the old ones
+    // alive, and a later case's notice may get the same id from the desktop).
+    void soltar();
 
-    // Test-only: what was asked, redacted, in order (kept only while a test asks for it).
+    // Test-only: what was asked, redacted, in order (kept only by a test's, see Pedidos).
     struct Pedido {
         QString metodo;
         QString titulo;
@@ -110,7 +116,7 @@ private:
     QHash<int, qint64> _geracaoPorId;
     QHash<int, std::shared_ptr<plataforma::AvisoSimples>> _abertos;
     std::shared_ptr<plataforma::AvisoSimples> _atualizacao;
-    bool _registrar = false;
+    const bool _registrar;
     QList<Pedido> _registro;
     void _anotar(Pedido p) {
         if (_registrar) _registro.append(std::move(p));

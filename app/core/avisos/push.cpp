@@ -199,15 +199,3 @@ QCoro::Task<> PushLumora::avisarDoAparelho(QString chave, QString link, QString 
         // The other devices miss this one; the notice here stays.
     }
 }
-
-void PushLumora::reiniciarParaTeste() {
-    requisitar = nullptr;
-    contaAtual = nullptr;
-    idDoAparelho = nullptr;
-    emPrimeiroPlano = nullptr;
-    abrirLink = nullptr;
-    _fechada = true;
-    _encerradaAqui = false;
-    _contaDaSessao.clear();
-    _geracao = 0;
-}

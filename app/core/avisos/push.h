@@ -78,9 +78,6 @@ public:
     // account is signed in. Never fails.
     QCoro::Task<> avisarDoAparelho(QString chave, QString link, QString texto, QString titulo);
 
-    // Test-only.
-    void reiniciarParaTeste();
-
 private:
     QString _conta() const { return contaAtual ? contaAtual() : QString(); }
 

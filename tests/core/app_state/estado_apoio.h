@@ -5,6 +5,7 @@
 // fixed list of events, stopping at gates the test opens (a cancelled request opens
 // them too, as a real transport's aborted request ends its stream).
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
@@ -176,7 +177,7 @@ public:
         estado().reiniciarParaTeste();
         servicos::tarefas().reiniciarParaTeste();
         partes_da_raiz::refazerMissoesLongas();
-        servicos::notificacoes().reiniciarParaTeste();
+        apoio::refazerNotificacoes();
         servicos::statusDasConversas().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
         refazerParteDaRaiz<InteligenciaProjeto>();

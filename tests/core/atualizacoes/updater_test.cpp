@@ -1,5 +1,6 @@
 #include "core/atualizacoes/updater.h"
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/servico_de_avisos_falso.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
@@ -32,8 +33,7 @@ class Atualizacao : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
         ComAvisosNoBarramento::SetUp();
-        servicos::notificacoes().desktop().reiniciarParaTeste();
-        servicos::notificacoes().reiniciarParaTeste();
+        apoio::refazerNotificacoes();
         apoio::abrirStoreDeTeste();
         plataforma::definirPacoteParaTeste(plataforma::InformacaoDoPacote{u"1.2.0"_qs, u"1012"_qs});
         u.definirEnderecoDoManifesto(QUrl(servidor.url() + kManifesto));

@@ -38,7 +38,6 @@ class AvisosDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CanalDeMetodos::reiniciarParaTeste();
-        a.reiniciarParaTeste();
     }
     void TearDown() override { CanalDeMetodos::reiniciarParaTeste(); }
     bool mostrar(int id, std::function<void()> tocar = {}) {

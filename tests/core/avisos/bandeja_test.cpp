@@ -58,7 +58,6 @@ class BandejaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         janela_secundaria::desmarcarParaTeste();
-        b.reiniciarParaTeste();
         auto k = std::make_unique<KitFalso>();
         kit = k.get();
         b.definirKit(std::move(k));
@@ -67,8 +66,6 @@ protected:
         b.definirJanela(janela.windowHandle());
         b.definirDestruicao([this] { ++destruicoes; });
     }
-    void TearDown() override { b.reiniciarParaTeste(); }
-
     // A tray of the test's own, on the test's window; `acoes` once a case names them.
     Bandeja b;
     AcoesDeTeste acoes;

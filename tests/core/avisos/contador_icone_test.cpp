@@ -1,5 +1,6 @@
 #include "core/avisos/contador_icone.h"
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/barramento_privado.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
@@ -113,8 +114,8 @@ public Q_SLOTS:
 TEST(ContadorIcone, SetsTheLauncherBadgeAndReappliesOnTheChannel) {
     ASSERT_TRUE(apoio::BarramentoPrivado::doProcesso().ok());
     Doca doca;
+    apoio::refazerContadorIcone();
     ContadorIcone& c = servicos::contadorIcone();
-    c.reiniciarParaTeste();
     apoio::aguardar(c.atualizar(150));
     ASSERT_TRUE(apoio::girarAte([&] { return doca.recebidos.size() == 1; }));
     EXPECT_EQ(doca.uris.first(), emblema_do_lancador::uriDoApp());

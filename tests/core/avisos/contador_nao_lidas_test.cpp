@@ -58,6 +58,10 @@ public:
         *contagens << n;
         co_return;
     }};
+    // The badge as the counter looks it up at each count.
+    std::function<ContadorIcone&()> doIcone() {
+        return [this]() -> ContadorIcone& { return icone; };
+    }
     // The list's ids, and an object whose name change stands for the list's change signal.
     QStringList ids;
     QObject lista;
@@ -77,7 +81,7 @@ public:
 
 TEST_F(ContadorNaoLidas, CountsTheHandedListAndRecountsWhenItChangesUntilSwitchedOff) {
     c1ConcluidaSemSerVista();
-    contador_nao_lidas::ligarContadorNaoLidas(icone, listaDoContador());
+    contador_nao_lidas::ligarContadorNaoLidas(doIcone(), listaDoContador());
     EXPECT_EQ(ultima(), 0) << "c1 is not listed yet";
 
     ids = {u"c1"_qs, u"c2"_qs};
@@ -100,7 +104,7 @@ TEST_F(ContadorNaoLidas, CountsTheHandedListAndRecountsWhenItChangesUntilSwitche
 TEST_F(ContadorNaoLidas, AnAddedSourceCountsAndIsHeardWhileTheCounterIsOn) {
     int daFonte = 0;
     QObject fonte;
-    contador_nao_lidas::ligarContadorNaoLidas(icone, listaDoContador());
+    contador_nao_lidas::ligarContadorNaoLidas(doIcone(), listaDoContador());
     // Added after the counter is on: heard at once.
     contador_nao_lidas::adicionarFonte(
         {[&daFonte] { return daFonte; },
@@ -119,7 +123,7 @@ TEST_F(ContadorNaoLidas, AnAddedSourceCountsAndIsHeardWhileTheCounterIsOn) {
 
 TEST_F(ContadorNaoLidas, RecountsWhenAListedConversationsMarkChangesUntilSwitchedOff) {
     ids = {u"c1"_qs};
-    contador_nao_lidas::ligarContadorNaoLidas(icone, listaDoContador());
+    contador_nao_lidas::ligarContadorNaoLidas(doIcone(), listaDoContador());
     EXPECT_EQ(ultima(), 0);
     // Only the marks change (the list stays): the badge follows them.
     StatusDasConversas& status = marcas;

@@ -1,5 +1,6 @@
 #include "core/avisos/notificacoes.h"
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/barramento_privado.h"
 #include "apoio/formas_de_segredo.h"
 #include "apoio/servico_de_avisos_falso.h"
@@ -25,20 +26,20 @@ class NotificacoesTest : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
         ComAvisosNoBarramento::SetUp();
-        servicos::notificacoes().desktop().reiniciarParaTeste();
-        n.reiniciarParaTeste();
+        apoio::refazerNotificacoes();
         apoio::abrirStoreDeTeste();
     }
     void TearDown() override {
-        apoio::aguardar(n.limparDaConta());
+        apoio::aguardar(n().limparDaConta());
         ComAvisosNoBarramento::TearDown();
     }
     void avisar(const QString& texto, const QString& titulo, int id,
                 std::optional<RemetenteDoAviso> r = std::nullopt, std::function<void()> tocar = {}) {
-        apoio::aguardar(n.avisar(texto, titulo, id, std::move(r), std::move(tocar)));
+        apoio::aguardar(n().avisar(texto, titulo, id, std::move(r), std::move(tocar)));
     }
 
-    Notificacoes& n = servicos::notificacoes();
+    // Looked up at each use: each case has notices of its own.
+    static Notificacoes& n() { return servicos::notificacoes(); }
 };
 
 RemetenteDoAviso ana() {
@@ -129,8 +130,8 @@ TEST_F(NotificacoesTest, AClickWithoutAnActionOfItsOwnBringsTheMainWindowForward
     QWidget janela;
     janela.resize(200, 100);
     janela.winId();
+    apoio::refazerBandeja();
     Bandeja& bandeja = servicos::bandeja();
-    bandeja.reiniciarParaTeste();
     bandeja.definirJanela(janela.windowHandle());
     int toques = 0;
     avisar(u"com ação"_qs, u"Ana"_qs, 6100, ana(), [&] { ++toques; });
@@ -144,7 +145,7 @@ TEST_F(NotificacoesTest, AClickWithoutAnActionOfItsOwnBringsTheMainWindowForward
     servico.acionar(servico.avisos[1].id);
     EXPECT_TRUE(apoio::girarAte([&] { return janela.isVisible(); }));
     EXPECT_EQ(toques, 1);
-    bandeja.reiniciarParaTeste();
+    apoio::refazerBandeja();
 }
 
 TEST_F(NotificacoesTest, FallsBackToAPlainNotificationWhenTheHostRefuses) {
@@ -161,7 +162,7 @@ TEST_F(NotificacoesTest, FallsBackToAPlainNotificationWhenTheHostRefuses) {
     // A newer one of the same id closes it; clearing the id closes that one too.
     avisar(u"de novo"_qs, u"Título"_qs, 4300);
     EXPECT_TRUE(servico.fechados.contains(servico.avisos[0].id));
-    apoio::aguardar(n.limpar(4300));
+    apoio::aguardar(n().limpar(4300));
     EXPECT_TRUE(servico.fechados.contains(servico.avisos[1].id));
 }
 
@@ -177,17 +178,47 @@ TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicks
     avisar(u"da conta antiga"_qs, u"t"_qs, 7002, std::nullopt, [&] { ++toques; });
     ASSERT_EQ(servico.avisos.size(), 1);
     const uint antigo = servico.avisos[0].id;
-    apoio::aguardar(n.limparDaConta());
+    apoio::aguardar(n().limparDaConta());
     EXPECT_TRUE(servico.fechados.contains(antigo));
     servico.acionar(antigo);
     apoio::girarAte([] { return false; }, 100);
     EXPECT_EQ(toques, 0);
 }
 
+// The root makes new notices for the next case; the old ones live on, as a notice of theirs may
+// still be on its way. A click on what they showed reaches nobody (the desktop numbers the next
+// case's notices from the same ids), and the one on its way is not left open.
+TEST_F(NotificacoesTest, NoticesMadeAgainLetGoOfWhatTheOldOnesShowedAndWereShowing) {
+    avisos_com_foto::reiniciarParaTeste();
+    CanalDeMetodos::reiniciarParaTeste();
+    int toques = 0;
+    avisar(u"antes"_qs, u"t"_qs, 4300, std::nullopt, [&] { ++toques; });
+    ASSERT_TRUE(apoio::aguardar(n().avisarAtualizacao([&] { ++toques; }, u"Baixar"_qs, u"Versão 2.0"_qs)));
+    ASSERT_EQ(servico.abertos().size(), 2);
+    auto aCaminho = n().avisar(u"a caminho"_qs, u"t"_qs, 4301, ana(), [&] { ++toques; });
+    apoio::refazerNotificacoes();
+    apoio::aguardar(std::move(aCaminho));
+    servico.acionar(servico.avisos[0].id);
+    servico.acionar(servico.avisos[1].id);
+    servico.acionar(servico.avisos[1].id, u"botao-0"_qs);
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_EQ(toques, 0);
+    QStringList abertos;
+    for (const auto& a : servico.abertos())
+        abertos << a.corpo;
+    EXPECT_EQ(abertos, (QStringList{u"antes"_qs, u"Clique para baixar a versão nova."_qs}));
+
+    // The new ones show and act as ever.
+    avisar(u"depois"_qs, u"t"_qs, 4300, std::nullopt, [&] { toques += 10; });
+    ASSERT_EQ(servico.abertos().size(), 3);
+    servico.acionar(servico.abertos().last().id);
+    ASSERT_TRUE(apoio::girarAte([&] { return toques == 10; }));
+}
+
 TEST_F(NotificacoesTest, UpdateNoticeCarriesItsButtonAndRunsTheActionFromEither) {
     int cliques = 0;
     EXPECT_TRUE(
-        apoio::aguardar(n.avisarAtualizacao([&] { ++cliques; }, u"Baixar"_qs, u"Versão 2.0 disponível"_qs)));
+        apoio::aguardar(n().avisarAtualizacao([&] { ++cliques; }, u"Baixar"_qs, u"Versão 2.0 disponível"_qs)));
     ASSERT_EQ(servico.avisos.size(), 1);
     const auto& a = servico.avisos[0];
     EXPECT_EQ(a.corpo, u"Clique para baixar a versão nova.");
@@ -198,19 +229,19 @@ TEST_F(NotificacoesTest, UpdateNoticeCarriesItsButtonAndRunsTheActionFromEither)
 }
 
 TEST_F(NotificacoesTest, NativeServiceMarkFallsBackWhenNobodyServesIt) {
-    apoio::aguardar(n.iniciarServico(u"Modelo — \"Conversa\""_qs));
-    EXPECT_FALSE(n.servicoIniciadoParaTeste());
+    apoio::aguardar(n().iniciarServico(u"Modelo — \"Conversa\""_qs));
+    EXPECT_FALSE(n().servicoIniciadoParaTeste());
     QList<Json> recebidos;
     CanalDeMetodos::de(u"parlatro.zu/notificacoes"_qs)
         .definirManipuladorDoHost([&](QString metodo, Json a) -> QCoro::Task<Json> {
             recebidos << Json{{"m", json::utf8(metodo)}, {"a", a}};
             co_return Json();
         });
-    apoio::aguardar(n.iniciarServico(u"Modelo"_qs));
-    apoio::aguardar(n.iniciarServico(u"Modelo"_qs));
-    EXPECT_TRUE(n.servicoIniciadoParaTeste());
-    apoio::aguardar(n.pararServico());
-    apoio::aguardar(n.tocarSom());
+    apoio::aguardar(n().iniciarServico(u"Modelo"_qs));
+    apoio::aguardar(n().iniciarServico(u"Modelo"_qs));
+    EXPECT_TRUE(n().servicoIniciadoParaTeste());
+    apoio::aguardar(n().pararServico());
+    apoio::aguardar(n().tocarSom());
     ASSERT_EQ(recebidos.size(), 3);
     EXPECT_EQ(json::compacto(recebidos[0]), R"({"m":"iniciarServico","a":{"titulo":"Modelo"}})");
     EXPECT_EQ(recebidos[1]["m"], "pararServico");

@@ -95,7 +95,7 @@ class AvisoDoAparelho : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::notificacoes().reiniciarParaTeste();
+        apoio::refazerNotificacoes();
         auto& p = sessao;
         p.contaAtual = [this] { return conta; };
         p.idDoAparelho = []() -> QCoro::Task<QString> { co_return QStringLiteral("aparelho-1"); };
@@ -175,9 +175,8 @@ TEST_F(AvisoDoAparelho, OAvisoDaquiSaiNosAvisosDoAnfitriao) {
                                                             const std::optional<ProviderProfile>&) override {
             return std::nullopt;
         }
-        Notificacoes proprias{*this};
+        Notificacoes proprias{*this, Notificacoes::Pedidos::anotar};
     } anfitriao;
-    anfitriao.proprias.reiniciarParaTeste();
     PushLumora propria(anfitriao);
     propria.emPrimeiroPlano = [] { return false; };
     apoio::aguardar(

@@ -1,5 +1,6 @@
 #include "core/terminal/terminal.h"
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_de_sync_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
@@ -250,7 +251,7 @@ public:
         sshd.acrescentarAoConfig(QStringLiteral("LogLevel VERBOSE"));
         ASSERT_TRUE(sshd.iniciar());
         terminal::esquecerIdentidadesPendentes();
-        servicos::notificacoes().reiniciarParaTeste();
+        apoio::refazerNotificacoes();
     }
     void TearDown() override {
         apoio::perguntasDosTerminais().identidade = nullptr;

@@ -11,6 +11,7 @@
 #include "core/atualizacoes/updater.h"
 #include "core/automacoes/automacoes.h"
 #include "core/avisos/anfitriao_dos_avisos.h"
+#include "core/avisos/fila_contador_icone.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/documentos/previa.h"
 #include "core/git/credenciais_git.h"
@@ -198,6 +199,8 @@ public:
     std::optional<RemetenteDoAviso> remetenteDaResposta(const QString& modelo,
                                                         const std::optional<ProviderProfile>& perfil) override;
     void definirRemetentesDasRespostas(RemetentesDasRespostas* remetentes);
+    // Test-only: new notices, which keep what they are asked, in place of the ones made so far.
+    void refazerNotificacoesParaTeste();
 
 private:
     // Over the local database, the scheduler, the tasks and the account mirror of this moment.
@@ -233,3 +236,11 @@ void refazerUpdaterDaRaiz();
 // The root's push session, made on first use on the root's host and kept for the whole
 // process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).
 PushLumora& pushDaRaiz();
+// Test-only: a new push session, with nothing wired, in place of the one made so far.
+void refazerPushDaRaizParaTeste();
+// Test-only: a new tray, with no window nor side named, in place of the one made so far
+// (servicos::bandeja()).
+void refazerBandejaParaTeste();
+// Test-only: a new icon badge with this apply action (none: the launcher's), serving the badge's
+// channel, in place of the one made so far (servicos::contadorIcone()).
+void refazerContadorIconeParaTeste(FilaContadorIcone::Aplicar aplicar);

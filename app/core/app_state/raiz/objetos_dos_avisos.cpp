@@ -10,12 +10,35 @@
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 
-// Made on first use (as before) and kept for the whole process: the wings that post notices
-// reach them through their hosts (notificacoes()), the screens and the window root through
-// servicos.h.
-Notificacoes& ObjetosDaRaiz::notificacoes() {
-    static Notificacoes notificacoes(*this);
+#include <memory>
+#include <vector>
+
+namespace {
+std::unique_ptr<Notificacoes>& notificacoesAtuais() {
+    static std::unique_ptr<Notificacoes> notificacoes;
     return notificacoes;
+}
+} // namespace
+
+// Made on first use and kept for the whole process (a test's remake aside): the wings that post
+// notices reach them through their hosts (notificacoes()), the screens and the window root
+// through servicos.h.
+Notificacoes& ObjetosDaRaiz::notificacoes() {
+    auto& n = notificacoesAtuais();
+    if (!n) n = std::make_unique<Notificacoes>(*this);
+    return *n;
+}
+
+// The ones replaced are kept to the end of the process, not destroyed: a notice of the case may
+// still be on its way, and it ends on them, showing nothing.
+void ObjetosDaRaiz::refazerNotificacoesParaTeste() {
+    static std::vector<std::unique_ptr<Notificacoes>> antigas;
+    auto& n = notificacoesAtuais();
+    if (n) {
+        n->soltar();
+        antigas.push_back(std::move(n));
+    }
+    n = std::make_unique<Notificacoes>(*this, Notificacoes::Pedidos::anotar);
 }
 
 Notificacoes& servicos::notificacoes() {
@@ -39,24 +62,89 @@ void ObjetosDaRaiz::definirRemetentesDasRespostas(RemetentesDasRespostas* remete
     _remetentesDasRespostas = remetentes;
 }
 
-// Made on first use (as before) and kept for the whole process; only the root names it.
-PushLumora& pushDaRaiz() {
-    static PushLumora push(objetosDaRaiz());
+namespace {
+std::unique_ptr<PushLumora>& pushAtual() {
+    static std::unique_ptr<PushLumora> push;
     return push;
 }
+} // namespace
 
-// Made on first use and kept for the whole process, serving the badge's channel from then on.
-ContadorIcone& servicos::contadorIcone() {
-    static ContadorIcone& icone = []() -> ContadorIcone& {
-        static ContadorIcone unico;
-        unico.servirNoCanal();
-        return unico;
-    }();
+// Made on first use and kept for the whole process (a test's remake aside); only the root names
+// it.
+PushLumora& pushDaRaiz() {
+    auto& p = pushAtual();
+    if (!p) p = std::make_unique<PushLumora>(objetosDaRaiz());
+    return *p;
+}
+
+// The one replaced is kept to the end of the process, not destroyed, its session ended here: an
+// announcement of the case still on its way ends on it, sending nothing.
+void refazerPushDaRaizParaTeste() {
+    static std::vector<std::unique_ptr<PushLumora>> antigos;
+    auto& p = pushAtual();
+    if (p) {
+        p->encerrarSessaoLocal();
+        antigos.push_back(std::move(p));
+    }
+    p = std::make_unique<PushLumora>(objetosDaRaiz());
+}
+
+namespace {
+std::unique_ptr<ContadorIcone>& contadorAtual() {
+    static std::unique_ptr<ContadorIcone> icone;
     return icone;
 }
 
-// Made on first use and kept for the whole process.
-Bandeja& servicos::bandeja() {
-    static Bandeja bandeja;
+// A badge with this apply action (none: the launcher's), serving the badge's channel from then on.
+std::unique_ptr<ContadorIcone> novoContador(FilaContadorIcone::Aplicar aplicar) {
+    auto icone = std::make_unique<ContadorIcone>(std::move(aplicar));
+    icone->servirNoCanal();
+    return icone;
+}
+} // namespace
+
+// Made on first use and kept for the whole process (a test's remake aside).
+ContadorIcone& servicos::contadorIcone() {
+    auto& c = contadorAtual();
+    if (!c) c = novoContador({});
+    return *c;
+}
+
+// The one replaced is kept to the end of the process, not destroyed: a count of the case may
+// still be in its queue. The new one serves the channel in its place.
+void refazerContadorIconeParaTeste(FilaContadorIcone::Aplicar aplicar) {
+    static std::vector<std::unique_ptr<ContadorIcone>> antigos;
+    auto& c = contadorAtual();
+    if (c) antigos.push_back(std::move(c));
+    c = novoContador(std::move(aplicar));
+}
+
+namespace {
+std::unique_ptr<Bandeja>& bandejaAtual() {
+    static std::unique_ptr<Bandeja> bandeja;
     return bandeja;
+}
+} // namespace
+
+// Made on first use and kept for the whole process (a test's remake aside).
+Bandeja& servicos::bandeja() {
+    auto& b = bandejaAtual();
+    if (!b) b = std::make_unique<Bandeja>();
+    return *b;
+}
+
+// The one replaced leaves the window, the window's side and its way to end the process, and
+// takes its icon down; it is kept to the end of the process, not destroyed, as a step of the
+// case (a quit waiting for its answer) may still resume on it.
+void refazerBandejaParaTeste() {
+    static std::vector<std::unique_ptr<Bandeja>> antigas;
+    auto& b = bandejaAtual();
+    if (b) {
+        b->definirJanela(nullptr);
+        b->definirAcoes(nullptr);
+        b->definirDestruicao({});
+        assincrono::soltar(b->limpar(), QStringLiteral("[bandeja] nao tirei a antiga: "));
+        antigas.push_back(std::move(b));
+    }
+    b = std::make_unique<Bandeja>();
 }

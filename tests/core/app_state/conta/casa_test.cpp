@@ -4,6 +4,7 @@
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/permissoes_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/notificacoes.h"
@@ -155,7 +156,7 @@ TEST_F(ServicosDaCasa, HookDeNotificacaoComPadroes) {
         {{}, QStringLiteral("Lumora"), QStringLiteral("tarefaConcluida")},
     };
     for (const Caso& c : casos) {
-        servicos::notificacoes().reiniciarParaTeste();
+        apoio::refazerNotificacoes();
         const auto falha = aguardar(servicos::eventosLumora().executar(
             hook(TipoAcaoHookLumora::notificacao, c.configuracao), eventoDeFim()));
         EXPECT_FALSE(falha) << falha.value_or(QString()).toStdString();

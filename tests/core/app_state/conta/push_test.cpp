@@ -29,14 +29,14 @@ class Push : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        push().reiniciarParaTeste();
+        apoio::refazerPush();
         sessao().ligarPush();
         sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
         servidor.roteirizar("*", kEvento, apoio::Roteiro::json(200, R"({"ok":true})"));
         servidor.roteirizar("*", kAparelho, apoio::Roteiro::json(200, "{}"));
     }
     void TearDown() override {
-        push().reiniciarParaTeste();
+        apoio::refazerPush();
         EstadoComConta::TearDown();
     }
     // The state error's text, or "" when the request went out.
