@@ -10,7 +10,8 @@
 //                     flow; retencao_do_envio_ms: the same before the first (the send)
 //   quadros           frames painted; layouts: layout passes asked of widgets; batidas: beats
 //                     of the frame clock (the reveal's steps, the spinners), so frames beyond
-//                     them were painted for something else
+//                     them were painted for something else; passes_da_lista: the message
+//                     list's own layout passes
 //   final_ms          from the last delta sent to the page showing the whole answer (its
 //                     frame painted, when one shows anything new)
 //   mudou             wakes of the central state's listeners during the answer
@@ -430,6 +431,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         girar(300);
         const int montados0 = pagina->historicosMontados();
         const int pedidos0 = pagina->historicosPedidos();
+        const int passes0 = pagina->historico()->disposicoes();
         auto* entrada = pagina->compositor()->entrada();
         entrada->setFocus();
         entrada->setPlainText(QStringLiteral("Escreva uma resposta longa."));
@@ -559,6 +561,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         // Rebuilds of the page's whole history during the answer, and the changes that asked for one.
         estado.counters["montagens"] = pagina->historicosMontados() - montados0;
         estado.counters["pedidos_de_montagem"] = pagina->historicosPedidos() - pedidos0;
+        estado.counters["passes_da_lista"] = pagina->historico()->disposicoes() - passes0;
         estado.counters["rss_mb"] = residenteMb();
         estado.counters["heap_mb"] = heapVivoMb();
         imprimirMapas("after the answer");

@@ -8,12 +8,18 @@
 #include <QPointer>
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
 
 struct EstadoDoRelogioDeQuadros {
     std::vector<PulsoDeQuadros*> pulsos;
+    // What waits for the next beat, by the object it belongs to.
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> naProximaBatida;
+    // When that beat is due at the latest: the exact pulse's next time when the first call
+    // came, kept should every pulse stop before it.
+    qint64 devidoDaEspera = 0;
     relogio::Temporizador* temporizador = nullptr;
     qint64 batidas = 0;
 };
@@ -67,11 +73,14 @@ struct RelogioDeQuadrosInterno {
 
     static void reprogramar() {
         auto& e = estadoDoRelogioDeQuadros();
+        const qint64 agora = relogio::agoraMs();
         if (e.pulsos.empty()) {
-            if (e.temporizador) e.temporizador->parar();
+            if (!e.naProximaBatida.empty())
+                temporizador().iniciar(std::max<qint64>(1, e.devidoDaEspera - agora));
+            else if (e.temporizador)
+                e.temporizador->parar();
             return;
         }
-        const qint64 agora = relogio::agoraMs();
         constexpr qint64 nunca = std::numeric_limits<qint64>::max();
         qint64 exato = nunca;
         for (PulsoDeQuadros* p : e.pulsos) {
@@ -85,12 +94,16 @@ struct RelogioDeQuadrosInterno {
             const qint64 devido = p->_devidoMs;
             alvo = std::min(alvo, exato >= devido && exato <= devido + folga(p) ? exato : devido);
         }
+        if (!e.naProximaBatida.empty()) alvo = std::min(alvo, e.devidoDaEspera);
         temporizador().iniciar(std::max<qint64>(1, alvo - agora));
     }
 
     static void disparar() {
         auto& e = estadoDoRelogioDeQuadros();
         ++e.batidas;
+        // What waited for this beat first: the pulses then find the state it left.
+        for (auto& [contexto, fn] : std::exchange(e.naProximaBatida, {}))
+            if (contexto) fn();
         const qint64 agora = relogio::agoraMs();
         // Every pulse whose window has opened fires in this frame; each is moved on first, so
         // one that starts over or stops from its own signal finds its state settled.
@@ -103,6 +116,25 @@ struct RelogioDeQuadrosInterno {
         for (const QPointer<PulsoDeQuadros>& p : vez)
             if (p && p->_ativo) Q_EMIT p->pulso();
         reprogramar();
+    }
+
+    static bool naProximaBatida(QObject* contexto, std::function<void()> fn) {
+        auto& e = estadoDoRelogioDeQuadros();
+        const bool exato = std::any_of(e.pulsos.begin(), e.pulsos.end(), [](const PulsoDeQuadros* p) {
+            return p->compasso() == PulsoDeQuadros::Compasso::exato;
+        });
+        if (!exato || !RelogioDeQuadros::ativo()) {
+            fn();
+            return false;
+        }
+        if (e.naProximaBatida.empty()) {
+            qint64 devido = std::numeric_limits<qint64>::max();
+            for (const PulsoDeQuadros* p : e.pulsos)
+                if (p->compasso() == PulsoDeQuadros::Compasso::exato) devido = std::min(devido, p->_devidoMs);
+            e.devidoDaEspera = devido;
+        }
+        e.naProximaBatida.emplace_back(contexto, std::move(fn));
+        return true;
     }
 
     static void inscrever(PulsoDeQuadros* p) {
@@ -134,6 +166,10 @@ qint64 RelogioDeQuadros::batidas() {
 
 void RelogioDeQuadros::zerarBatidas() {
     estadoDoRelogioDeQuadros().batidas = 0;
+}
+
+bool RelogioDeQuadros::naProximaBatida(QObject* contexto, std::function<void()> fn) {
+    return RelogioDeQuadrosInterno::naProximaBatida(contexto, std::move(fn));
 }
 
 void RelogioDeQuadros::inscrever(PulsoDeQuadros* p) {

@@ -61,6 +61,11 @@ struct RelogioDeQuadros {
     // Times the timer fired since the program started (or since the last reset).
     static qint64 batidas();
     static void zerarBatidas();
+    // Runs `fn` in the clock's next beat, before its pulses fire, when a pulse on an exact grid
+    // runs (that beat paints a frame anyway, and what `fn` changes is painted in it); else at
+    // once. Calls made before one beat run in it in the order made; a call whose `contexto` is
+    // gone by then does not run. Returns whether it waited.
+    static bool naProximaBatida(QObject* contexto, std::function<void()> fn);
 
 private:
     friend class PulsoDeQuadros;

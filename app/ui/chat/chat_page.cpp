@@ -31,6 +31,7 @@
 #include "sinapses/vigia_do_humor.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/animacao.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/contexto_conversa.h"
@@ -984,6 +985,17 @@ void ChatPage::_aoMudarMotor() {
 }
 
 void ChatPage::_aoMudarRespostaViva(const QString& conversaId) {
+    if (_conversa.idAberto() != conversaId || _vivaEsperaABatida) return;
+    // While a reveal runs its next step reads the new text, and that step's pass of the list and
+    // its frame show it: the row waits for that beat instead of laying out and painting the list
+    // in a frame of its own in between.
+    _vivaEsperaABatida = RelogioDeQuadros::naProximaBatida(this, [this, conversaId] {
+        _vivaEsperaABatida = false;
+        _mostrarRespostaViva(conversaId);
+    });
+}
+
+void ChatPage::_mostrarRespostaViva(const QString& conversaId) {
     if (_conversa.idAberto() != conversaId) return;
     // A rebuild already on its way takes the live text with the rest.
     if (_historicoPendente || !_atualizarSoARespostaViva()) _pedirHistorico();

@@ -366,8 +366,10 @@ private:
     void _onState();
     // A turn started or ended somewhere: the rows are built again.
     void _aoMudarMotor();
-    // The open conversation's live answer changed: its rows are rebuilt and the view follows the end.
+    // The open conversation's live answer changed: its rows are rebuilt and the view follows the
+    // end, in the next beat of the frame clock while an answer is being revealed.
     void _aoMudarRespostaViva(const QString& conversaId);
+    void _mostrarRespostaViva(const QString& conversaId);
     // Scrolls to the end on the next turn of the loop while the person follows the answer.
     void _seguirOFimSeAcompanha();
     // The guide's blocks on sending; false once one was told.
@@ -447,6 +449,8 @@ private:
     EntradaComMencoes* _controlador = nullptr;
     bool _seguindoFim = true;
     bool _saltoAgendado = false;
+    // The live answer's change waits for the frame clock's next beat.
+    bool _vivaEsperaABatida = false;
     EstadoVisualMonotonicoDaConversa _monotonico;
     bool _rolagemDoCodigo = false;
 

@@ -206,6 +206,54 @@ TEST_F(AnimacaoTest, UnderReducedMotionOnlyAnAnimationThatTellsTimeKeepsTheClock
     EXPECT_FALSE(RelogioDeQuadros::ativo()) << "the clock stops with its last animation";
 }
 
+TEST_F(AnimacaoTest, WhatWaitsForTheNextBeatRunsInItBeforeThePulsesAndOnlyWhileAnExactPulseRuns) {
+    RelogioDeQuadros::zerarBatidas();
+    QObject contexto;
+    QStringList ordem;
+    const auto marcar = [&ordem](const QString& o) { return [&ordem, o] { ordem << o; }; };
+
+    // No pulse, or only loose ones: no frame is on its way, so it runs at once.
+    EXPECT_FALSE(RelogioDeQuadros::naProximaBatida(&contexto, marcar(u"sem pulso"_qs)));
+    PulsoDeQuadros giro(60);
+    giro.iniciar();
+    EXPECT_FALSE(RelogioDeQuadros::naProximaBatida(&contexto, marcar(u"solto"_qs)));
+    EXPECT_EQ(ordem, (QStringList{u"sem pulso"_qs, u"solto"_qs}));
+    giro.parar();
+    ordem.clear();
+
+    PulsoDeQuadros revelacao(30, PulsoDeQuadros::Compasso::exato);
+    QObject::connect(&revelacao, &PulsoDeQuadros::pulso, [&] { ordem << u"pulso"_qs; });
+    revelacao.iniciar();
+    avancar(10);
+    EXPECT_TRUE(RelogioDeQuadros::naProximaBatida(&contexto, marcar(u"a"_qs)));
+    auto* morto = new QObject;
+    EXPECT_TRUE(RelogioDeQuadros::naProximaBatida(morto, marcar(u"morto"_qs)));
+    delete morto;
+    avancar(5);
+    EXPECT_TRUE(RelogioDeQuadros::naProximaBatida(&contexto, marcar(u"b"_qs)));
+    EXPECT_TRUE(ordem.isEmpty()) << "nothing before the beat";
+    EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 1) << "still the clock's one timer";
+    avancar(15);
+    EXPECT_EQ(ordem, (QStringList{u"a"_qs, u"b"_qs, u"pulso"_qs}))
+        << "in the order asked, before the pulse, and not for an object gone";
+    EXPECT_EQ(RelogioDeQuadros::batidas(), 1) << "in the reveal's own frame";
+    avancar(60);
+    EXPECT_EQ(ordem.count(u"a"_qs), 1) << "once";
+
+    // The pulse stops before its beat: what waited still runs when that beat was due, alone.
+    ordem.clear();
+    avancar(10);
+    EXPECT_TRUE(RelogioDeQuadros::naProximaBatida(&contexto, marcar(u"c"_qs)));
+    revelacao.parar();
+    EXPECT_TRUE(RelogioDeQuadros::ativo());
+    avancar(19);
+    EXPECT_TRUE(ordem.isEmpty());
+    avancar(1);
+    EXPECT_EQ(ordem, QStringList{u"c"_qs});
+    EXPECT_FALSE(RelogioDeQuadros::ativo()) << "and the clock stops after it";
+    EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
+}
+
 TEST_F(AnimacaoTest, ASpinnerTurnsOnlyWhileItsWidgetIsShownAndTellsEachNewAngle) {
     QWidget dono;
     auto* giro = new GiroNoRelogio(&dono);

@@ -6,6 +6,7 @@
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
 #include "main/objetos_da_janela.h"
+#include "ui/base/animacao.h"
 #include "ui/base/contexto_conversa.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/chat/avisos_do_chat.h"
@@ -62,6 +63,7 @@
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/message_view.h"
+#include "ui/mensagem/resposta_transmitida.h"
 #include "ui/mensagem/texto_rico.h"
 #include "ui/navegacao/conversation_drawer.h"
 #include "ui/navegacao/status_na_lista_visual.h"
@@ -158,6 +160,18 @@ protected:
             fala.pedacos[i].comporta = comportas.last();
         }
         return fala;
+    }
+    // Asks for an answer streamed as `partes` (as above, each piece after the first and the end
+    // behind a gate of its own, in the order returned) and sends the question.
+    QList<std::shared_ptr<apoio::Comporta>> perguntarEmPartes(apoio::ServidorSimulado& provedor,
+                                                              const QStringList& partes) {
+        QList<std::shared_ptr<apoio::Comporta>> comportas;
+        const apoio::Roteiro fala = emPartesComComportas(partes, comportas);
+        responder(provedor, fala,
+                  apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"}));
+        digitar(u"Conte em partes."_s);
+        teclar(Qt::Key_Return);
+        return comportas;
     }
     // The real transport against the loopback stand-in, as the only provider.
     void usarOProvedor(const apoio::ServidorSimulado& provedor) {
@@ -677,15 +691,8 @@ TEST_F(PaginaDoChat, AStreamingAnswerUpdatesItsOwnRowAndWritesNoPreferences) {
     usarOProvedor(provedor);
     const QStringList partes = {u"Primeira parte. "_s, u"Segunda parte. "_s, u"Terceira parte. "_s,
                                 u"Quarta parte."_s};
-    QList<std::shared_ptr<apoio::Comporta>> comportas;
-    const apoio::Roteiro fala = emPartesComComportas(partes, comportas);
-    const apoio::Roteiro resumo =
-        apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
-    responder(provedor, fala, resumo);
+    const QList<std::shared_ptr<apoio::Comporta>> comportas = perguntarEmPartes(provedor, partes);
     const Preferencias& preferencias = Store::instance().preferencias();
-
-    digitar(u"Conte em partes."_s);
-    teclar(Qt::Key_Return);
     QString respostaId;
     const auto mostra = [&](const QString& texto) {
         return apoio::girarAte([&] {
@@ -740,14 +747,7 @@ TEST_F(PaginaDoChat, AStreamingAnswerPaintsNoContainerOutsideItsOwnChain) {
     for (int i = 0; i < 6; ++i)
         partes << u"Parte %1 da resposta, com texto bastante para quebrar a linha na coluna da conversa. "_s
                       .arg(i);
-    QList<std::shared_ptr<apoio::Comporta>> comportas;
-    const apoio::Roteiro fala = emPartesComComportas(partes, comportas);
-    const apoio::Roteiro resumo =
-        apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
-    responder(provedor, fala, resumo);
-
-    digitar(u"Conte em partes."_s);
-    teclar(Qt::Key_Return);
+    const QList<std::shared_ptr<apoio::Comporta>> comportas = perguntarEmPartes(provedor, partes);
     QString respostaId;
     const auto mostra = [&](const QString& texto) {
         return apoio::girarAte([&] {
@@ -800,6 +800,63 @@ TEST_F(PaginaDoChat, AStreamingAnswerPaintsNoContainerOutsideItsOwnChain) {
         relogio::RelogioManual::atual()->avancar(20);
         return !estado().sessoesDoTurno().conversaOcupada(*estado().conversaAberta().idAberto());
     });
+    MovimentoReduzido::reiniciarParaTeste();
+}
+
+// While the answer is being revealed, the live row takes its new text in a beat of the frame
+// clock, before the reveal's step that reads it: one pass of the list and one frame for both,
+// never a pass and a frame of the row's own between two beats. What the row shows is the same.
+TEST_F(PaginaDoChat, WhileTheRevealRunsTheLiveRowChangesInTheRevealsBeat) {
+    MovimentoReduzido::instance().definir(false);
+    apoio::ServidorSimulado provedor;
+    usarOProvedor(provedor);
+    // Long pieces, so the reveal is still showing one when the next comes.
+    QStringList partes;
+    for (int i = 0; i < 5; ++i)
+        partes << u"Parte %1: "_s.arg(i) + u"palavras que o leitor ainda vai ver chegar aos poucos. "_s.repeated(8);
+    const QList<std::shared_ptr<apoio::Comporta>> comportas = perguntarEmPartes(provedor, partes);
+    QString respostaId;
+    const auto revelando = [&] {
+        MessageView* viva = respostaId.isEmpty() ? nullptr : linha(respostaId);
+        if (!viva) return false;
+        for (const RespostaTransmitida* r : viva->findChildren<RespostaTransmitida*>())
+            if (r->revelando()) return true;
+        return false;
+    };
+    ASSERT_TRUE(apoio::girarAte([&] {
+        relogio::RelogioManual::atual()->avancar(5);
+        const std::optional<QString> aberta = estado().conversaAberta().idAberto();
+        const std::optional<Message> viva =
+            aberta ? estado().sessoesDoTurno().mensagemViva(*aberta) : std::nullopt;
+        if (viva) respostaId = viva->id;
+        return revelando();
+    }));
+    // Each millisecond on its own: a change of the row tells whether a beat came with it.
+    int naBatida = 0;
+    int foraDaBatida = 0;
+    for (qsizetype i = 1; i < partes.size(); ++i) {
+        comportas.at(i - 1)->abrir();
+        for (int ms = 0; ms < 200; ++ms) {
+            const bool antes = revelando();
+            const qint64 batidas = RelogioDeQuadros::batidas();
+            const int mudancas = pagina->atualizacoesDaRespostaViva();
+            relogio::RelogioManual::atual()->avancar(1);
+            QCoreApplication::processEvents();
+            if (antes && pagina->atualizacoesDaRespostaViva() != mudancas)
+                ++(RelogioDeQuadros::batidas() != batidas ? naBatida : foraDaBatida);
+        }
+    }
+    EXPECT_GT(naBatida, 0) << "the row changed while the reveal ran";
+    EXPECT_EQ(foraDaBatida, 0) << "the row changed between two beats";
+    comportas.last()->abrir();
+    const QString inteira = partes.join(QString()).trimmed();
+    ASSERT_TRUE(apoio::girarAte([&] {
+        relogio::RelogioManual::atual()->avancar(20);
+        return !estado().sessoesDoTurno().conversaOcupada(*estado().conversaAberta().idAberto()) &&
+               linha(respostaId) && !linha(respostaId)->property("transmitindo").toBool();
+    }));
+    girar();
+    EXPECT_TRUE(textoDaLinha(respostaId).contains(inteira)) << textoDaLinha(respostaId).toStdString();
     MovimentoReduzido::reiniciarParaTeste();
 }
 
@@ -2648,14 +2705,7 @@ TEST_F(PaginaDoChat, WhileAnAnswerStreamsTheComposerIsNotRepaintedAndTheDrawerOn
             << u"Parte %1 de uma resposta que chega aos poucos, frase por frase, enquanto o resto da tela fica parado. "_s
                    .arg(i + 1)
                    .repeated(3);
-    QList<std::shared_ptr<apoio::Comporta>> comportas;
-    const apoio::Roteiro fala = emPartesComComportas(partes, comportas);
-    const apoio::Roteiro resumo =
-        apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
-    responder(provedor, fala, resumo);
-
-    digitar(u"Conte em partes."_s);
-    teclar(Qt::Key_Return);
+    const QList<std::shared_ptr<apoio::Comporta>> comportas = perguntarEmPartes(provedor, partes);
     QString respostaId;
     ASSERT_TRUE(apoio::girarAte([&] {
         relogio::RelogioManual::atual()->avancar(10);
