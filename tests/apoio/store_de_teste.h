@@ -1,16 +1,26 @@
 #pragma once
 
-// A fresh, opened settings store for tests of other areas: no preferences file and an
-// in-memory vault; preferences are written as a person's choices would be.
+// The root's settings store as the tests reach it: its reset, which makes the next one with the
+// test's vault, and a fresh, opened one for tests of other areas (no preferences file and an
+// in-memory vault); preferences are written as a person's choices would be.
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "data/store.h"
 
 #include <QFile>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace apoio {
+
+// A new, unopened store in place of the root's (the preferences file stays on disk), with `cofre`
+// as its vault; a write of the one before still under way ends first.
+inline void reiniciarStore(std::unique_ptr<CofreSeguro> cofre) {
+    refazerStoreDaRaiz(std::move(cofre));
+}
 
 inline Store& abrirStoreDeTeste() {
     // Reset first: it lets a write of the case before end, which would bring the file back.

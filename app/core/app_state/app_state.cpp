@@ -402,6 +402,9 @@ void abrirSinapse(QString sinapseId) {
 Store& loja() {
     return Store::instance();
 }
+Store& store() {
+    return storeDaRaiz();
+}
 StoreDoProcesso& lojaDoProcesso() {
     return objetosDaRaiz();
 }

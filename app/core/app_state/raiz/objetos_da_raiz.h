@@ -40,7 +40,9 @@
 #include "sinapses/sinapses_estado.h"
 
 #include <QPointer>
+#include <memory>
 
+class CofreSeguro;
 class PushLumora;
 class QWidget;
 
@@ -212,6 +214,13 @@ Db& bancoDaRaiz();
 // Test-only: drops it (its connection is closed, no backup is made); the next use makes one with
 // `configuracao`.
 void refazerBancoDaRaiz(Db::Configuracao configuracao);
+
+// The root's settings store, made on first use with the system's keychain as its vault and kept
+// until static destruction (objetos_do_store.cpp).
+Store& storeDaRaiz();
+// Test-only: a new, unopened store with `cofre` as its vault in place of the one made so far (the
+// preferences file stays on disk); a write of the old one still under way ends first.
+void refazerStoreDaRaiz(std::unique_ptr<CofreSeguro> cofre);
 
 // The root's push session, made on first use on the root's host and kept for the whole
 // process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).
