@@ -124,13 +124,13 @@ void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
             if (ultimoTamanho >= 0 && tamanho < ultimoTamanho) emOrdem = false;
             ultimoTamanho = tamanho;
         }
-        co_return co_await Store::instance().gravarDiarioConexoes(std::move(conta), std::move(texto));
+        co_return co_await servicos::store().gravarDiarioConexoes(std::move(conta), std::move(texto));
     };
     double seguradoMs = 0, totalMs = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
         diario.reiniciarParaTeste();
-        esperar(Store::instance().gravarDiarioConexoes(u"conta-do-bench"_s, u"[]"_s));
+        esperar(servicos::store().gravarDiarioConexoes(u"conta-do-bench"_s, u"[]"_s));
         for (int i = 0; i < 800; ++i) {
             RegistroDeConexao r;
             r.destino = u"ssh:ana@outro%1:22"_s.arg(i % 4);
@@ -167,7 +167,7 @@ void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
     estado.counters["escritas"] = escritas;
     estado.counters["em_ordem"] = emOrdem ? 1 : 0;
     diario.escritor = [](QString conta, QString texto) {
-        return Store::instance().gravarDiarioConexoes(std::move(conta), std::move(texto));
+        return servicos::store().gravarDiarioConexoes(std::move(conta), std::move(texto));
     };
 }
 BENCHMARK(BM_DiarioRajadaDe200Comandos)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -178,8 +178,8 @@ int main(int argc, char** argv) {
     return rodarNumaCasaTemporaria(
         argc, argv,
         [] {
-            esperar(Store::instance().init());
-            esperar(Store::instance().setContaLocal(u"eu"_s));
+            esperar(servicos::store().init());
+            esperar(servicos::store().setContaLocal(u"eu"_s));
         },
         [] { encerrarServidorSshDoBench(); });
 }

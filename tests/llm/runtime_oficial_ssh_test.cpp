@@ -59,7 +59,7 @@ protected:
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
         servicos::chavesConhecidas().reiniciarParaTeste();
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};

@@ -5,6 +5,7 @@
 // behind are dropped and the vault is the desktop's, on a service name of the run.
 
 #include "apoio/banco_de_teste.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
@@ -39,7 +40,7 @@ namespace ponta_a_ponta {
 
 inline void processoNovo(const QString& servicoDoCofre) {
     apoio::reiniciarBanco();
-    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDoCofre));
+    apoio::reiniciarStore(std::make_unique<CofreKeychain>(servicoDoCofre));
     AppState::instance().reiniciarParaTeste();
     arranqueDaRaiz().reiniciarParaTeste();
     janela_secundaria::desmarcarParaTeste();

@@ -121,7 +121,7 @@ protected:
             if (depoisDoPedido) depoisDoPedido(verbo);
             co_return r;
         };
-        sinapses->loja = &Store::instance().preferencias();
+        sinapses->loja = &servicos::store().preferencias();
         sinapses->fusoAtual = [] { return -180; };
         sinapses->donoDasConversas = [] { return u"ana-local"_s; };
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
@@ -132,8 +132,8 @@ protected:
         servicos::automacoes().reiniciarParaTeste();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         servicos::automacoes().definirIdAparelho(kAparelho);
-        presenca = std::make_unique<PresencaDasSinapses>(&Store::instance().preferencias());
-        alertas = std::make_unique<AlertasDaSinapse>(&Store::instance().preferencias());
+        presenca = std::make_unique<PresencaDasSinapses>(&servicos::store().preferencias());
+        alertas = std::make_unique<AlertasDaSinapse>(&servicos::store().preferencias());
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();

@@ -109,9 +109,9 @@ public:
         co_return co_await AppState::instance().sessaoDaConta().garantirIdAparelho();
     }
     bool contaConectada() const override { return AppState::instance().sessaoDaConta().contaConectada(); }
-    qint64 geracaoDaContaLocal() const override { return Store::instance().geracaoContaLocal(); }
+    qint64 geracaoDaContaLocal() const override { return servicos::store().geracaoContaLocal(); }
     bool metricasCodingSincronizadas() const override {
-        return Store::instance().metricasCodingSincronizadas();
+        return servicos::store().metricasCodingSincronizadas();
     }
     bool sincronizandoMcps() const override { return AppState::instance().sincronia().sincronizandoMcps(); }
     QString erroDosMcps() const override { return AppState::instance().sincronia().erroDosMcps(); }
@@ -400,7 +400,7 @@ void abrirSinapse(QString sinapseId) {
     AppState::instance().integracoesDasSinapses().abrir(std::move(sinapseId));
 }
 Store& loja() {
-    return Store::instance();
+    return servicos::store();
 }
 Store& store() {
     return storeDaRaiz();
@@ -567,7 +567,7 @@ void AppState::_reiniciarRaiz() {
 
 QCoro::Task<> AppState::definirTema(QString modo) {
     _themeMode = modo;
-    co_await Store::instance().setThemeMode(modo);
+    co_await servicos::store().setThemeMode(modo);
     notificar();
 }
 

@@ -7,6 +7,8 @@
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/executor_de_teste.h"
 #include "apoio/servidor_simulado.h"
+#include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "data/store.h"
@@ -288,7 +290,7 @@ TEST_F(PesquisaWebServidores, ServerFailuresBecomeReadableTexts) {
 }
 
 TEST_F(PesquisaWebServidores, KeepsTheListSelectionAndKeysInTheStore) {
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     ServidorPesquisa inativo = servidor(TipoServidorPesquisa::brave, {}, u"Brave"_s, u"b"_s);
     inativo.ativo = false;
     aguardar(store.saveSearchServers(
@@ -336,9 +338,9 @@ TEST_F(PesquisaWebServidores, KeepsTheListSelectionAndKeysInTheStore) {
 TEST_F(PesquisaWebServidores, AKeyTheVaultDoesNotGiveStopsTheSearchWithTheVaultSentence) {
     auto novo = std::make_unique<apoio::CofreNaMemoria>();
     apoio::CofreNaMemoria* cofre = novo.get();
-    Store::reiniciarParaTeste(std::move(novo));
-    aguardar(Store::instance().init());
-    Store& store = Store::instance();
+    apoio::reiniciarStore(std::move(novo));
+    aguardar(servicos::store().init());
+    Store& store = servicos::store();
     stand.roteirizar("*", u"/*"_s,
                      apoio::Roteiro::json(200, resultados(Json::array({item(u"https://um.example/"_s)}))));
     const QString frase = u"O cofre de senhas do sistema não respondeu — nada foi enviado sem a chave. "

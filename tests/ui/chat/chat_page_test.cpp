@@ -424,7 +424,7 @@ TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
     digitar(u"linha"_s);
     teclar(Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(composto(), u"linha\n"_s);
-    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"send_on_enter"_s, false)));
+    ASSERT_TRUE(aguardar(servicos::store().preferencias().gravar(u"send_on_enter"_s, false)));
     teclar(Qt::Key_Return);
     girar();
     EXPECT_EQ(composto(), u"linha\n\n"_s);
@@ -682,7 +682,7 @@ TEST_F(PaginaDoChat, AStreamingAnswerUpdatesItsOwnRowAndWritesNoPreferences) {
     const apoio::Roteiro resumo =
         apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
     responder(provedor, fala, resumo);
-    const Preferencias& preferencias = Store::instance().preferencias();
+    const Preferencias& preferencias = servicos::store().preferencias();
 
     digitar(u"Conte em partes."_s);
     teclar(Qt::Key_Return);
@@ -1525,7 +1525,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     });
 
     // With "send_on_enter" off the tooltip drops "(Enter)" and Ctrl+Enter still queues.
-    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"send_on_enter"_s, false)));
+    ASSERT_TRUE(aguardar(servicos::store().preferencias().gravar(u"send_on_enter"_s, false)));
     avisarMudancaDosServicos();
     girar();
     EXPECT_EQ(pagina->compositor()->botaoEnviar()->toolTip(), u"Enviar"_s);
@@ -1944,11 +1944,11 @@ TEST_F(PaginaDoChat, SharedContentUnderAnAccountThatLeftNeverReachesTheComposer)
     estado().notificar();
     auto chegada = pagina->chegouCompartilhadoParaTeste(u"veja isto"_s, {});
     // Another local account takes the device while the fresh conversation is being made.
-    aguardar(Store::instance().setContaLocal(u"outra"_s));
+    aguardar(servicos::store().setContaLocal(u"outra"_s));
     aguardar(std::move(chegada));
     girar();
     EXPECT_FALSE(composto().contains(u"veja isto"_s)) << composto().toStdString();
-    aguardar(Store::instance().setContaLocal(u"eu"_s));
+    aguardar(servicos::store().setContaLocal(u"eu"_s));
 }
 
 TEST_F(PaginaDoChat, FilesDroppedInOneConversationNeverLandInAnother) {

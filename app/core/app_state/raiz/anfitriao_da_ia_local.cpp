@@ -8,6 +8,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "data/store.h"
@@ -45,7 +46,7 @@ public:
     }
     void esquecerChaveDaSessao(const QString& id) override { _raiz.provedores().esquecerChaveDaSessao(id); }
     void marcarQueSaiDoAr(const QString& id) override { _raiz.provedores().marcarQueSaiDoAr(id); }
-    std::optional<QString> provedorAtivo() const override { return Store::instance().activeProviderId(); }
+    std::optional<QString> provedorAtivo() const override { return servicos::store().activeProviderId(); }
     std::optional<ProviderProfile> motorDeReserva() const override {
         return _raiz.provedores().motorDeReserva();
     }
@@ -79,7 +80,7 @@ public:
         }
         return c;
     }
-    CofreSeguro* cofreDaPonte() override { return &Store::instance().cofre(); }
+    CofreSeguro* cofreDaPonte() override { return &servicos::store().cofre(); }
     QCoro::Task<std::optional<CredencialDaConta>> credencialDaPonte() override {
         co_return co_await credencialDaContaDe(_raiz);
     }
@@ -125,7 +126,7 @@ PonteCelularApp& AppState::ponteCelular() {
         // account's relay credential.
         _ponteCelular = new PonteCelularApp(
             std::make_unique<PonteDoCelular>(
-                std::make_unique<CofreDoSistema>(Store::instance().cofre(), conta), credencial),
+                std::make_unique<CofreDoSistema>(servicos::store().cofre(), conta), credencial),
             provedoresDoCelularDe(raiz));
         // Pairings outlive a restart: the saved list comes back (the keys are read when used).
         assincrono::soltar(_ponteCelular->ponte().carregar(), u"[ponte] lista: "_s);

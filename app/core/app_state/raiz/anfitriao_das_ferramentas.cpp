@@ -49,7 +49,7 @@ CoordenadorEquipes& AnfitriaoDasFerramentasDoProcesso::equipes() {
     return servicos::coordenadorEquipes();
 }
 Store& AnfitriaoDasFerramentasDoProcesso::store() {
-    return Store::instance();
+    return servicos::store();
 }
 ServidorPrevia& AnfitriaoDasFerramentasDoProcesso::servidorPrevia() {
     return servicos::servidorPrevia();
@@ -108,6 +108,6 @@ Ferramentas& AppState::ferramentas() {
 }
 
 PesquisaWeb& AppState::pesquisaWeb() {
-    if (!_pesquisaWeb) _pesquisaWeb = new PesquisaWeb(Store::instance());
+    if (!_pesquisaWeb) _pesquisaWeb = new PesquisaWeb(servicos::store());
     return *_pesquisaWeb;
 }

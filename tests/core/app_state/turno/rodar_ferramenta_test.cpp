@@ -192,7 +192,7 @@ TEST_F(RodarFerramenta, CodeModeRefusesShellCommandsItCannotReviewAndJournalsThe
         const QString ferramenta = QString::fromLatin1(caso.ferramenta);
         SCOPED_TRACE(ferramenta.toStdString() + (caso.codigo ? " code" : " chat") +
                      (caso.aprovarAntes ? " approval" : ""));
-        ASSERT_TRUE(aguardar(Store::instance().setAprovarAntesDeGravar(caso.aprovarAntes)));
+        ASSERT_TRUE(aguardar(servicos::store().setAprovarAntesDeGravar(caso.aprovarAntes)));
         eventos.clear();
         Conversation c = nova(u"c"_s);
         c.codigo = caso.codigo;
@@ -459,7 +459,7 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
         projeto.caminho = raiz;
         servicos::projetos().registrar(projeto);
         Zona doProjeto;
-        doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
         aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
 
@@ -511,7 +511,7 @@ TEST_F(RodarFerramenta, UndoActsOnlyWhereTheTurnRan) {
         projeto.caminho = raiz;
         servicos::projetos().registrar(projeto);
         Zona doProjeto;
-        doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
         aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
         projetos << projeto;
@@ -578,7 +578,7 @@ TEST_F(RodarFerramenta, WhatACommandChangesInAGitProjectIsUndoneWithTheTurn) {
     projeto.caminho = raiz;
     servicos::projetos().registrar(projeto);
     Zona doProjeto;
-    doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
     aguardar(servicos::permissoes().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
@@ -634,7 +634,7 @@ protected:
         registry::substituirParaTeste(nullptr);
         shell = qgetenv("SHELL");
         qputenv("SHELL", "/bin/bash");
-        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
+        ASSERT_TRUE(aguardar(servicos::store().setTarefasLongasAtivas(true)));
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         apoio::criarRepositorio(raiz);
         antes = lerOuAusente(raiz + u"/src/main.c"_s);
@@ -643,7 +643,7 @@ protected:
         projeto.caminho = raiz;
         servicos::projetos().registrar(projeto);
         Zona doProjeto;
-        doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
         aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
         aguardar(servicos::permissoes().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
@@ -830,7 +830,7 @@ TEST_F(RodarFerramenta, AWriteIsReplayedOnlyUntilAnotherEffectChangedTheProject)
     projeto.caminho = raiz;
     servicos::projetos().registrar(projeto);
     Zona doProjeto;
-    doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
 
@@ -880,7 +880,7 @@ TEST_F(RodarFerramenta, AResumedTurnNeverRepeatsAConfirmedCommandAndRunsAReadAga
     projeto.caminho = raiz;
     servicos::projetos().registrar(projeto);
     Zona doProjeto;
-    doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
     aguardar(servicos::permissoes().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
