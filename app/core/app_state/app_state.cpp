@@ -399,9 +399,6 @@ QCoro::Task<QList<Message>> lerMensagens(QString conversaId) {
 void abrirSinapse(QString sinapseId) {
     AppState::instance().integracoesDasSinapses().abrir(std::move(sinapseId));
 }
-Store& loja() {
-    return servicos::store();
-}
 Store& store() {
     return storeDaRaiz();
 }
