@@ -54,7 +54,7 @@ PesquisaWeb& pesquisaWebDeTeste() {
 }
 
 void reiniciarPesquisaWebDeTeste() {
-    pesquisaAtual() = std::make_unique<PesquisaWeb>(servicos::store());
+    pesquisaAtual() = std::make_unique<PesquisaWeb>(servicos::lojaDoProcesso());
 }
 
 } // namespace apoio

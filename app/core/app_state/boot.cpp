@@ -85,7 +85,7 @@ QCoro::Task<> AppState::boot() {
     co_await s.init();
     Idioma::iniciar(s.preferenciaDeIdioma());
     // The person's search servers; a change of them repaints like any other state.
-    co_await pesquisaWeb().carregar(&s);
+    co_await pesquisaWeb().carregar();
     disconnect(&pesquisaWeb(), &PesquisaWeb::mudou, this, nullptr);
     connect(&pesquisaWeb(), &PesquisaWeb::mudou, this, [this] { Q_EMIT mudou(); });
     // Worker profiles are in memory before the first turn.

@@ -297,7 +297,7 @@ TEST_F(PesquisaWebServidores, KeepsTheListSelectionAndKeysInTheStore) {
         {servidor(TipoServidorPesquisa::searxng, u"https://s.example/"_s, u"SX"_s, u"s"_s).toJson(),
          inativo.toJson(), Json("lixo"), Json{{"nome", "sem id"}}}));
     aguardar(store.setActiveSearchServer(u"b"_s));
-    aguardar(p().carregar(&store));
+    aguardar(p().carregar());
     EXPECT_EQ(p().servidores().size(), 2);
     EXPECT_TRUE(p().usaPesquisaDaCasa());
     EXPECT_EQ(store.activeSearchServerId(), u"b"_s); // not rewritten at load
@@ -334,6 +334,21 @@ TEST_F(PesquisaWebServidores, KeepsTheListSelectionAndKeysInTheStore) {
               u"Nenhum servidor personalizado está ativo. Use a pesquisa nativa do provedor."_s);
 }
 
+// The list, the selection and the keys go to the store of each moment: after a reset puts a new
+// store over the same file, the servers loaded before are selected and keyed in the new one.
+TEST_F(PesquisaWebServidores, WritesToTheStoreOfTheMomentAfterAReset) {
+    aguardar(p().salvar(servidor(TipoServidorPesquisa::searxng, u"https://s.example/"_s, u"SX"_s, u"s"_s)));
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    Store& nova = servicos::store();
+    aguardar(nova.init());
+
+    aguardar(p().selecionar(u"s"_s));
+    EXPECT_EQ(nova.activeSearchServerId(), u"s"_s);
+    aguardar(p().salvar(servidor(TipoServidorPesquisa::brave, {}, u"Brave"_s, u"b"_s), u"chave"_s));
+    EXPECT_EQ(nova.loadSearchServers().size(), 2u);
+    EXPECT_EQ(aguardar(nova.readSearchKey(u"b"_s)), u"chave"_s);
+}
+
 // A key the vault does not give is neither "needs a key" nor a search sent without it.
 TEST_F(PesquisaWebServidores, AKeyTheVaultDoesNotGiveStopsTheSearchWithTheVaultSentence) {
     auto novo = std::make_unique<apoio::CofreNaMemoria>();
@@ -352,7 +367,7 @@ TEST_F(PesquisaWebServidores, AKeyTheVaultDoesNotGiveStopsTheSearchWithTheVaultS
         aguardar(store.saveSearchServers({s.toJson()}));
         aguardar(store.writeSearchKey(u"s"_s, u"chave-da-busca"_s));
         aguardar(store.setActiveSearchServer(u"s"_s));
-        aguardar(p().carregar(&store));
+        aguardar(p().carregar());
         ASSERT_TRUE(p().servidorAtivo());
         cofre->falharLeituras = true;
         EXPECT_EQ(falhaDe(p().pesquisar(u"x"_s, 6)), frase);

@@ -108,6 +108,6 @@ Ferramentas& AppState::ferramentas() {
 }
 
 PesquisaWeb& AppState::pesquisaWeb() {
-    if (!_pesquisaWeb) _pesquisaWeb = new PesquisaWeb(servicos::store());
+    if (!_pesquisaWeb) _pesquisaWeb = new PesquisaWeb(servicos::lojaDoProcesso());
     return *_pesquisaWeb;
 }
