@@ -17,6 +17,8 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/conversas/revisao_das_fixadas.h"
 #include "core/indice/atalhos_compositor.h"
+#include "ia_local/ponte/ponte_app.h"
+#include "ia_local/ponte/ponte_celular.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -165,6 +167,22 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
             EXPECT_EQ(mudou.count(), 1) << p.parte << " after reset " << rodada + 1;
         }
     }
+}
+
+// The phone bridge the root keeps for the whole process keeps its secrets in the vault of the
+// store of each moment: after the next case's reset, in the new store's, never the freed one.
+TEST_F(ReinicioDaRaiz, ThePhoneBridgeKeepsItsSecretsInTheVaultOfTheStoreOfTheMoment) {
+    PonteDoCelular& ponte = estado().ponteCelular().ponte();
+    girar();
+    auto novo = std::make_unique<apoio::CofreNaMemoria>();
+    apoio::CofreNaMemoria* depois = novo.get();
+    apoio::reiniciarStore(std::move(novo));
+    cofre = depois;
+
+    aguardar(ponte.esquecer(u"pc-1"_s));
+    ASSERT_EQ(depois->itens.size(), 1);
+    EXPECT_TRUE(depois->itens.firstKey().endsWith(u"@sem-conta"_s));
+    EXPECT_EQ(depois->itens.first(), u"[]"_s);
 }
 
 } // namespace

@@ -20,6 +20,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The vault of the store of each moment: the bridge lives as long as the root, and a test's
+// reset puts a new store, with a vault of its own, in place of the one before.
+class CofreDoStoreDoMomento final : public CofreSeguro {
+public:
+    QCoro::Task<std::optional<QString>> ler(QString nome) override {
+        return servicos::store().cofre().ler(std::move(nome));
+    }
+    QCoro::Task<> gravar(QString nome, QString valor) override {
+        return servicos::store().cofre().gravar(std::move(nome), std::move(valor));
+    }
+    QCoro::Task<> apagar(QString nome) override { return servicos::store().cofre().apagar(std::move(nome)); }
+};
+
+CofreSeguro& cofreDoStoreDoMomento() {
+    static CofreDoStoreDoMomento cofre;
+    return cofre;
+}
+
 std::optional<QString> contaDe(AppState& raiz) {
     const QString id = raiz.sessaoDaConta().idDaConta();
     if (id.isEmpty()) return std::nullopt;
@@ -126,7 +144,7 @@ PonteCelularApp& AppState::ponteCelular() {
         // account's relay credential.
         _ponteCelular = new PonteCelularApp(
             std::make_unique<PonteDoCelular>(
-                std::make_unique<CofreDoSistema>(servicos::store().cofre(), conta), credencial),
+                std::make_unique<CofreDoSistema>(cofreDoStoreDoMomento(), conta), credencial),
             provedoresDoCelularDe(raiz));
         // Pairings outlive a restart: the saved list comes back (the keys are read when used).
         assincrono::soltar(_ponteCelular->ponte().carregar(), u"[ponte] lista: "_s);
