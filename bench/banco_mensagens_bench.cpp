@@ -6,6 +6,8 @@
 // pays is the sealing and parsing measured here with them.
 
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 #include "mensagens/banco/banco_mensagens.h"
 
@@ -80,10 +82,10 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir pasta;
     QFile::remove(Store::caminhoDasPreferencias());
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    esperar(Store::instance().init());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    esperar(servicos::store().init());
     BancoMensagens::definirPastaParaTeste(pasta.path());
-    banco = esperar(BancoMensagens::de(Store::instance(), QStringLiteral("bench")));
+    banco = esperar(BancoMensagens::de(servicos::store(), QStringLiteral("bench")));
     povoar();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,7 @@
 #include "core/base/depuracao.h"
 
 #include "apoio/acesso_do_processo.h"
+#include "core/app_state/servicos.h"
 #include "core/checkpoints/acesso_do_projeto.h"
 #include "core/checkpoints/aplicacao_bytes_exatos.h"
 #include "data/store.h"
@@ -179,8 +180,8 @@ int main(int argc, char** argv) {
     return rodarNumaCasaTemporaria(
         argc, argv,
         [] {
-            QCoro::waitFor(Store::instance().init());
-            QCoro::waitFor(Store::instance().setContaLocal(QStringLiteral("eu")));
+            QCoro::waitFor(servicos::store().init());
+            QCoro::waitFor(servicos::store().setContaLocal(QStringLiteral("eu")));
         },
         [] { encerrarServidorSshDoBench(); });
 }

@@ -9,6 +9,7 @@
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/portas/conta_de_sync.h"
 #include "data/store.h"
 #include "mensagens/banco/banco_mensagens.h"
@@ -36,7 +37,7 @@ class CaixaDeBench {
 public:
     CaixaDeBench() {
         apoio::abrirStoreDeTeste();
-        apoio::aguardar(Store::instance().setContaLocal(QStringLiteral("ana@exemplo.com")));
+        apoio::aguardar(servicos::store().setContaLocal(QStringLiteral("ana@exemplo.com")));
         BancoMensagens::definirPastaParaTeste(_pasta.path());
         conta.base = servidor.base();
     }

@@ -6,6 +6,7 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/leitura_pagina.h"
@@ -305,10 +306,10 @@ int main(int argc, char** argv) {
     QTemporaryDir pasta;
     g_pasta = &pasta;
     qputenv("HOME", pasta.path().toUtf8());
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
     apoio::reiniciarBanco({pasta.path(), 5000});
-    esperar(Store::instance().init());
-    esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
+    esperar(servicos::store().init());
+    esperar(servicos::store().setContaLocal(QStringLiteral("eu")));
     servicos::integracaoNavegador().porta = 0;
     esperar(servicos::integracaoNavegador().iniciar());
     benchmark::Initialize(&argc, argv);

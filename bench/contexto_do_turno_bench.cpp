@@ -6,8 +6,10 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/portas/transport_tipos.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -105,9 +107,9 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir pasta;
     qputenv("HOME", pasta.path().toUtf8());
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
     apoio::reiniciarBanco({pasta.path(), 5000});
-    esperar(Store::instance().init());
+    esperar(servicos::store().init());
     ProviderProfile perfil;
     perfil.id = QStringLiteral("p1");
     perfil.name = QStringLiteral("p1");

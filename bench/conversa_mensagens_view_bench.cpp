@@ -17,6 +17,7 @@
 //   many bubbles exist meanwhile.
 
 #include "caixa_de_bench.h"
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
@@ -79,7 +80,7 @@ QByteArray imagem(int largura, int altura, const char* formato, quint32 semente)
 }
 
 std::shared_ptr<BancoMensagens> banco() {
-    return aguardar(BancoMensagens::de(Store::instance(), kEu));
+    return aguardar(BancoMensagens::de(servicos::store(), kEu));
 }
 
 // `n` messages ten minutes apart (a new day every 144), two of the customer's and two

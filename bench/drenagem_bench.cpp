@@ -6,6 +6,7 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
@@ -149,11 +150,11 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir pasta;
     qputenv("HOME", pasta.path().toUtf8());
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
     apoio::reiniciarBanco({pasta.path(), 5000});
-    esperar(Store::instance().init());
-    esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
-    esperar(Store::instance().setTitulosAutomaticos(false));
+    esperar(servicos::store().init());
+    esperar(servicos::store().setContaLocal(QStringLiteral("eu")));
+    esperar(servicos::store().setTitulosAutomaticos(false));
     ProviderProfile perfil;
     perfil.id = QStringLiteral("p1");
     perfil.name = QStringLiteral("p1");

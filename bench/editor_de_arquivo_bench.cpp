@@ -5,6 +5,7 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -204,10 +205,10 @@ int main(int argc, char** argv) {
     g_pasta = &pasta;
     qputenv("HOME", pasta.path().toUtf8());
     benchmark::Initialize(&argc, argv);
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
     apoio::reiniciarBanco({pasta.path(), 5000});
-    QCoro::waitFor(Store::instance().init());
-    QCoro::waitFor(Store::instance().setContaLocal(QStringLiteral("eu")));
+    QCoro::waitFor(servicos::store().init());
+    QCoro::waitFor(servicos::store().setContaLocal(QStringLiteral("eu")));
     QCoro::waitFor(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     tema::aplicar(tema::Modo::claro, 1.0);
     benchmark::RunSpecifiedBenchmarks();

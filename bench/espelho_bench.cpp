@@ -13,6 +13,7 @@
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/servicos.h"
@@ -71,8 +72,8 @@ struct Bancada {
         pasta = std::make_unique<QTemporaryDir>();
         apoio::reiniciarBanco({pasta->path(), 5000});
         QFile::remove(Store::caminhoDasPreferencias());
-        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-        QCoro::waitFor(Store::instance().init());
+        apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+        QCoro::waitFor(servicos::store().init());
         AppState& estado = AppState::instance();
         estado.reiniciarParaTeste();
         ProviderProfile p;
@@ -157,7 +158,7 @@ void BM_MilExclusoesNumaPagina(benchmark::State& estado) {
         bancada.preparar(conta);
         estado.ResumeTiming();
         passarMedindo(1, paradaMaximaMs);
-        if (Store::instance().conversasApagadas().size() < 1'000) {
+        if (servicos::store().conversasApagadas().size() < 1'000) {
             estado.SkipWithError("marcas faltando");
             break;
         }

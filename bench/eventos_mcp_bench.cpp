@@ -11,6 +11,7 @@
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/portas/conta_de_sync.h"
 #include "data/store.h"
@@ -145,7 +146,7 @@ void BM_CargaPorEquipes(benchmark::State& estado) {
     ContaDoBench sessao(conta.base());
     // A team client kept from before belongs to an earlier account.
     EquipeApi::esquecer();
-    EquipeEstado estadoDasEquipes{[]() -> Store& { return Store::instance(); }};
+    EquipeEstado estadoDasEquipes{[]() -> Store& { return servicos::store(); }};
     apoio::aguardar(estadoDasEquipes.carregar());
     ServicosDeEventosMcp s = ServicosDeEventosMcp::doSistema(nullptr, &estadoDasEquipes);
     s.tipos = [](ServidorMcp) -> QCoro::Task<QList<TipoDeEventoMcp>> { co_return QList<TipoDeEventoMcp>{}; };

@@ -6,6 +6,8 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/portas/conta_de_sync.h"
 #include "data/store.h"
 #include "mensagens/banco/banco_mensagens.h"
@@ -101,8 +103,8 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir pasta;
     QFile::remove(Store::caminhoDasPreferencias());
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    esperar(Store::instance().init());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    esperar(servicos::store().init());
     BancoMensagens::definirPastaParaTeste(pasta.path());
     apoio::ContaSimulada s;
     servidor = &s;

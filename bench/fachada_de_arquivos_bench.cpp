@@ -535,8 +535,8 @@ int main(int argc, char** argv) {
     QTemporaryDir casa;
     qputenv("HOME", casa.path().toUtf8());
     qputenv("XDG_DATA_HOME", (casa.path() + u"/.local/share"_s).toUtf8());
-    esperar(Store::instance().init());
-    esperar(Store::instance().setContaLocal(u"eu"_s));
+    esperar(servicos::store().init());
+    esperar(servicos::store().setContaLocal(u"eu"_s));
     esperar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     QTemporaryDir projeto;
     raiz = QFileInfo(projeto.path()).canonicalFilePath();

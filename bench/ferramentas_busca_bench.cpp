@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir casa;
     qputenv("HOME", casa.path().toUtf8());
-    esperar(Store::instance().init());
-    esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
+    esperar(servicos::store().init());
+    esperar(servicos::store().setContaLocal(QStringLiteral("eu")));
     esperar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     QTemporaryDir projeto;
     raiz = QFileInfo(projeto.path()).canonicalFilePath();

@@ -218,7 +218,7 @@ QCoro::Task<> semear() {
         }
         co_await app.lista().recarregarPaginaSemContagens();
         app.conversaAberta().mudarAtual(*aberta, {});
-        co_await Store::instance().setActiveConversation(aberta->id);
+        co_await servicos::store().setActiveConversation(aberta->id);
         // The SSH server: its key accepted once by the person, then kept as a project, whose
         // connection comes back at every start.
         apoio::perguntasDosTerminais().identidade = [](DesafioDeIdentidade) -> QCoro::Task<bool> {

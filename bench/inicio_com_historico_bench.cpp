@@ -344,7 +344,7 @@ QCoro::Task<> roteiro() {
     AppState& app = AppState::instance();
     // A person's first choices: an account on this computer, a provider, then a new conversation
     // with plain chat chosen.
-    co_await Store::instance().setContaLocal(QStringLiteral("eu"));
+    co_await servicos::store().setContaLocal(QStringLiteral("eu"));
     ProviderProfile perfil;
     perfil.id = QStringLiteral("p1");
     perfil.name = QStringLiteral("p1");

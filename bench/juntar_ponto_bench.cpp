@@ -202,8 +202,8 @@ int main(int argc, char** argv) {
     QTemporaryDir casa;
     qputenv("HOME", casa.path().toUtf8());
     qputenv("XDG_DATA_HOME", (casa.path() + u"/.local/share"_s).toUtf8());
-    esperarJuncao(Store::instance().init());
-    esperarJuncao(Store::instance().setContaLocal(u"eu"_s));
+    esperarJuncao(servicos::store().init());
+    esperarJuncao(servicos::store().setContaLocal(u"eu"_s));
     esperarJuncao(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     esperarJuncao(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     benchmark::Initialize(&argc, argv);

@@ -4,6 +4,8 @@
 // figure holds its write too; each read decodes the stored text.
 
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 
 #include <QCoreApplication>
@@ -29,7 +31,7 @@ MapaDeInteiros marcas(int64_t n) {
 void BM_GravarMapaDeInteiros(benchmark::State& s) {
     const MapaDeInteiros mapa = marcas(s.range(0));
     for (auto _ : s)
-        benchmark::DoNotOptimize(esperar(Store::instance().setConversasApagadas(mapa)));
+        benchmark::DoNotOptimize(esperar(servicos::store().setConversasApagadas(mapa)));
     s.SetComplexityN(s.range(0));
     s.SetItemsProcessed(s.iterations() * s.range(0));
 }
@@ -40,9 +42,9 @@ BENCHMARK(BM_GravarMapaDeInteiros)
     ->Unit(benchmark::kMillisecond);
 
 void BM_LerMapaDeInteiros(benchmark::State& s) {
-    esperar(Store::instance().setConversasApagadas(marcas(s.range(0))));
+    esperar(servicos::store().setConversasApagadas(marcas(s.range(0))));
     for (auto _ : s)
-        benchmark::DoNotOptimize(Store::instance().conversasApagadas());
+        benchmark::DoNotOptimize(servicos::store().conversasApagadas());
     s.SetComplexityN(s.range(0));
     s.SetItemsProcessed(s.iterations() * s.range(0));
 }
@@ -61,8 +63,8 @@ int main(int argc, char** argv) {
     qputenv("HOME", pasta.path().toUtf8());
     qputenv("XDG_DATA_HOME", pasta.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", pasta.path().toUtf8());
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    esperar(Store::instance().init());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    esperar(servicos::store().init());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

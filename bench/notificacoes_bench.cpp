@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(casa.path() + QStringLiteral("/.local/share")));
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    QCoro::waitFor(Store::instance().init());
+    QCoro::waitFor(servicos::store().init());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

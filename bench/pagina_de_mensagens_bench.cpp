@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         qWarning("a caixa de mensagens não carregou");
         return 1;
     }
-    const std::shared_ptr<BancoMensagens> banco = aguardar(BancoMensagens::de(Store::instance(), kEu));
+    const std::shared_ptr<BancoMensagens> banco = aguardar(BancoMensagens::de(servicos::store(), kEu));
     for (int i = 0; i < kConversas; ++i) {
         ConversaMsg c = ConversaMsg::nova(contaDe(i % kContas), u"c%1"_s.arg(i));
         c.nome_perfil = u"Cliente %1"_s.arg(i);
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     QWidget janela;
     janela.resize(1280, 860);
     ServicosDaPaginaDeMensagens servicos{
-        &servicos_ui::mensagensEstado(), &servicos_ui::atendenteEstado(), &Store::instance(), {}};
+        &servicos_ui::mensagensEstado(), &servicos_ui::atendenteEstado(), &servicos::store(), {}};
     servicos.caixaDaEquipe = &servicos::caixaDaEquipe();
     pagina = new MensagensPage({}, servicos, &janela);
     pagina->resize(janela.size());

@@ -49,6 +49,7 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -754,11 +755,11 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(amb.provedor, &Provedor::iniciar, Qt::BlockingQueuedConnection);
     const QString url = QStringLiteral("http://127.0.0.1:%1").arg(amb.provedor->porta());
 
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
     apoio::reiniciarBanco({pasta.path(), 5000});
-    esperar(Store::instance().init());
-    esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
-    esperar(Store::instance().setTitulosAutomaticos(false));
+    esperar(servicos::store().init());
+    esperar(servicos::store().setContaLocal(QStringLiteral("eu")));
+    esperar(servicos::store().setTitulosAutomaticos(false));
     ProviderProfile perfil;
     perfil.id = QStringLiteral("p1");
     perfil.name = QStringLiteral("p1");

@@ -321,7 +321,7 @@ void BM_AbrirPainelDeDados10000(benchmark::State& st) {
     SalaPage p(u"s1"_s, QString(), servicos::caixaDaEquipe());
     p._aplicar(respostaVariada(10'000, 1));
     // No team listed: the panel reads an empty team state of its own.
-    EquipeEstado equipes{[]() -> Store& { return Store::instance(); }};
+    EquipeEstado equipes{[]() -> Store& { return servicos::store(); }};
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();

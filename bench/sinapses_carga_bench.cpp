@@ -162,7 +162,7 @@ struct Bancada {
         sinapses->pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
-        sinapses->loja = &Store::instance().preferencias();
+        sinapses->loja = &servicos::store().preferencias();
         sinapses->fusoAtual = [] { return -180; };
         sinapses->donoDasConversas = [] { return u"ana-local"_s; };
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
@@ -190,7 +190,7 @@ struct Bancada {
     }
 
     static qint64 bytesDoCache() {
-        const std::optional<QString> t = Store::instance().preferencias().lerTexto(u"sinapses:"_s + kConta);
+        const std::optional<QString> t = servicos::store().preferencias().lerTexto(u"sinapses:"_s + kConta);
         return t ? t->toUtf8().size() : 0;
     }
 };
@@ -220,12 +220,12 @@ template <typename Antes> void medirCarga(benchmark::State& estado, bool depoisD
         estado.PauseTiming();
         bancada.preparar();
         antes(bancada);
-        const int gravadas = Store::instance().preferencias().gravacoesDoArquivo();
+        const int gravadas = servicos::store().preferencias().gravacoesDoArquivo();
         estado.ResumeTiming();
         pedidos = bancada.carregar();
         estado.PauseTiming();
         Bancada::drenarGravacoes();
-        gravacoes = Store::instance().preferencias().gravacoesDoArquivo() - gravadas;
+        gravacoes = servicos::store().preferencias().gravacoesDoArquivo() - gravadas;
         estado.ResumeTiming();
     }
     contar(estado, pedidos, gravacoes, depoisDaPrimeira);

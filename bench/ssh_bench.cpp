@@ -112,7 +112,7 @@ BENCHMARK(BM_SftpCinquentaLeiturasDe1MiB)->Unit(benchmark::kMillisecond)->Iterat
 void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
     // A log of the bench's own, on the settings store of the moment, new at each pass.
     struct LojaDoDiario final : AnfitriaoDoSsh {
-        Store& store() override { return Store::instance(); }
+        Store& store() override { return servicos::store(); }
     } loja;
     std::optional<DiarioDeConexoes> atual;
     // The signed-in account the log is kept for, while the burst runs.
@@ -129,14 +129,14 @@ void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
             if (ultimoTamanho >= 0 && tamanho < ultimoTamanho) emOrdem = false;
             ultimoTamanho = tamanho;
         }
-        co_return co_await Store::instance().gravarDiarioConexoes(std::move(conta), std::move(texto));
+        co_return co_await servicos::store().gravarDiarioConexoes(std::move(conta), std::move(texto));
     };
     double seguradoMs = 0, totalMs = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
         DiarioDeConexoes& diario = atual.emplace(loja);
         diario.escritor = escritor;
-        esperar(Store::instance().gravarDiarioConexoes(u"conta-do-bench"_s, u"[]"_s));
+        esperar(servicos::store().gravarDiarioConexoes(u"conta-do-bench"_s, u"[]"_s));
         for (int i = 0; i < 800; ++i) {
             RegistroDeConexao r;
             r.destino = u"ssh:ana@outro%1:22"_s.arg(i % 4);
@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
     return rodarNumaCasaTemporaria(
         argc, argv,
         [] {
-            esperar(Store::instance().init());
-            esperar(Store::instance().setContaLocal(u"eu"_s));
+            esperar(servicos::store().init());
+            esperar(servicos::store().setContaLocal(u"eu"_s));
         },
         [] { encerrarServidorSshDoBench(); });
 }

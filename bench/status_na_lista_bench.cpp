@@ -4,6 +4,7 @@
 // sources, which must give a single recomputation.
 
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/tarefas/tarefas.h"
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir pasta;
     qputenv("HOME", pasta.path().toUtf8());
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    QCoro::waitFor(Store::instance().init());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    QCoro::waitFor(servicos::store().init());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,9 +6,7 @@
 #include "plataforma/pastas.h"
 #include "plataforma/sonda_de_hardware.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 
 namespace ch = store_chaves;
 
@@ -17,27 +15,6 @@ QString normalizar(const QString& conta) {
     return conta.trimmed().toLower();
 }
 } // namespace
-
-std::unique_ptr<Store>& Store::_unica() {
-    static std::unique_ptr<Store> unica;
-    return unica;
-}
-
-Store& Store::instance() {
-    auto& unica = _unica();
-    if (!unica) unica.reset(new Store(std::make_unique<CofreKeychain>()));
-    return *unica;
-}
-
-void Store::reiniciarParaTeste(std::unique_ptr<CofreSeguro> cofre) {
-    // A write still under way (flushed on a worker) resumes into the store that asked for it:
-    // it ends before that store goes.
-    QElapsedTimer espera;
-    espera.start();
-    while (Preferencias::gravacoesEmCurso() > 0 && espera.elapsed() < 5'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    _unica().reset(new Store(std::move(cofre)));
-}
 
 Store::Store(std::unique_ptr<CofreSeguro> cofre) : _cofre(std::move(cofre)) {}
 

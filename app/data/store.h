@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings store: every preference of the system, typed, and the secret vault.
-// One instance per process, opened first by the boot. After `init`, getters are
+// The root keeps the process's one, opened first by the boot. After `init`, getters are
 // synchronous reads from memory; setters change memory at once and report the
 // file write's success asynchronously (callers may ignore it).
 //
@@ -57,10 +57,9 @@ struct PreferenciasMemoriaProjeto {
 
 class Store {
 public:
-    static Store& instance();
-    // Test-only: drops the instance (the preferences file stays on disk); the next
-    // `instance()` is a new, unopened store that uses `cofre` as its vault.
-    static void reiniciarParaTeste(std::unique_ptr<CofreSeguro> cofre);
+    // Made by the root, which keeps the process's one (core/app_state/raiz/objetos_do_store.cpp);
+    // unopened until `init`, with `cofre` as its vault.
+    explicit Store(std::unique_ptr<CofreSeguro> cofre);
 
     // The preferences file in Application Support.
     static QString caminhoDasPreferencias();
@@ -466,9 +465,6 @@ public:
     QCoro::Task<> setWikiCache(QString artigo, QString texto);
 
 private:
-    explicit Store(std::unique_ptr<CofreSeguro> cofre);
-    static std::unique_ptr<Store>& _unica();
-
     // The opened preferences; using them before `init` is a usage error.
     Preferencias& _p() const;
     bool _bool(const QString& chave, bool padrao) const;

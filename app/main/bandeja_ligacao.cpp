@@ -58,7 +58,7 @@ void abrirUso() {
 class AcoesDaJanela final : public AcoesDaBandeja {
 public:
     void abrirUso() override { bandeja_ligacao::abrirUso(); }
-    bool fecharNaBandeja() override { return Store::instance().fecharNaBandeja(); }
+    bool fecharNaBandeja() override { return servicos::store().fecharNaBandeja(); }
     QCoro::Task<bool> confirmarSaida() override { return _confirmarSaidaDoLumora(); }
     QCoro::Task<> antesDeSair() override { return _antesDeSair(); }
     QCoro::Task<> limparContador() override {
@@ -129,7 +129,7 @@ QCoro::Task<> ligarBandeja() {
                        QStringLiteral("[inicio] nao li o inicio com o sistema: "));
     inicio_com_sistema::aoCriarPrimeiraSinapse() = []() -> QCoro::Task<> {
         co_await AppState::instance().inicioComSistema().definir(true);
-        const bool gravou = co_await Store::instance().setFecharNaBandeja(true);
+        const bool gravou = co_await servicos::store().setFecharNaBandeja(true);
         if (!gravou) throw ErroDeEstado(QStringLiteral("preferência fechar_na_bandeja não gravada"));
     };
 

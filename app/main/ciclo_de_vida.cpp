@@ -78,7 +78,7 @@ void CicloDeVidaDoApp::aoMudar(EstadoDoApp novo) {
         break;
     case EstadoDoApp::paused:
         _longeDaTela = true;
-        if (!_flutuante && !Store::instance().autoUpdate()) servicos::updater().pararDeVigiar();
+        if (!_flutuante && !servicos::store().autoUpdate()) servicos::updater().pararDeVigiar();
         assincrono::soltar(_sessao.desligarEventos(), u"[eventos] desligar: "_s);
         break;
     default:

@@ -1,5 +1,6 @@
 #include "main/geometria_janela.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -97,7 +98,7 @@ void GuardaJanela::_gravar() {
     if (!_janela) return;
     assincrono::soltar(
         [](QString texto) -> QCoro::Task<> {
-            co_await Store::instance().setJanela(std::move(texto));
+            co_await servicos::store().setJanela(std::move(texto));
         }(geometria_janela::textoDaJanela(*_janela)),
         QStringLiteral("[janela] nao guardei a geometria: "));
 }
@@ -105,7 +106,7 @@ void GuardaJanela::_gravar() {
 QCoro::Task<> GuardaJanela::gravarPendente() {
     if (!_pendente || !_pendente->ativo() || !_janela) co_return;
     _pendente->parar();
-    co_await Store::instance().setJanela(geometria_janela::textoDaJanela(*_janela));
+    co_await servicos::store().setJanela(geometria_janela::textoDaJanela(*_janela));
 }
 
 namespace geometria_janela {
@@ -125,7 +126,7 @@ QString textoDaJanela(const QWidget& janela) {
 }
 
 QCoro::Task<> restaurarJanela(QWidget* janela) {
-    const std::optional<QString> salvo = Store::instance().janela();
+    const std::optional<QString> salvo = servicos::store().janela();
     if (salvo) {
         try {
             aplicar(janela, *salvo);

@@ -565,8 +565,8 @@ QCoro::Task<QWidget*> iniciarJanelas(modos::Escolha escolha) {
     // and its splash are made. A floating chat reaches the database through the main process.
     if (!escolha.flutuante) assincrono::soltar(abrirOBancoCedo(), QStringLiteral("[inicio] "));
     try {
-        co_await Store::instance().init();
-        Idioma::iniciar(Store::instance().preferenciaDeIdioma());
+        co_await servicos::store().init();
+        Idioma::iniciar(servicos::store().preferenciaDeIdioma());
         AppState::instance().recarregar();
     } catch (...) {
         depuracao::escrever(u"[inicio] as preferências não abriram antes da tela inicial: " +

@@ -47,7 +47,7 @@ public:
         return aberta && aberta->codigo;
     }
     bool modoZu() override { return AppState::instance().ajustes().zu(); }
-    Store& store() override { return servicos::loja(); }
+    Store& store() override { return servicos::store(); }
 };
 
 } // namespace

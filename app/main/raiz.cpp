@@ -34,7 +34,7 @@
 #include <algorithm>
 
 Aparencia Aparencia::de(AppState& estado) {
-    const Store& store = Store::instance();
+    const Store& store = servicos::store();
     return {tema::modoDeTexto(estado.modoDoTema()), store.fontScale(),
             estado.provedores().temProvedorConfigurado() || store.pulaBoasVindas()};
 }

@@ -30,7 +30,7 @@ namespace {
 // wake after the shutdown stopped them, and find them there.
 EstadosDaCaixa& estadosDaCaixa() {
     static EstadosDaCaixa* estados =
-        new EstadosDaCaixa({&servicos::notificacoes, &pushDaRaiz, &servicos::log, &Store::instance});
+        new EstadosDaCaixa({&servicos::notificacoes, &pushDaRaiz, &servicos::log, &servicos::store});
     return *estados;
 }
 

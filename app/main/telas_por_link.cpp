@@ -152,8 +152,8 @@ QWidget* paginaDaConversaDoAviso(std::optional<QString> canal, QString conversa,
             ConversaMensagensView::Opcoes opcoes;
             opcoes.acao = acao.value_or(QString());
             // The composer keeps the emoji recents and favourites among the preferences.
-            if (Store::instance().preferenciasCarregadas())
-                opcoes.preferencias = &Store::instance().preferencias();
+            if (servicos::store().preferenciasCarregadas())
+                opcoes.preferencias = &servicos::store().preferencias();
             auto* tela = new ConversaMensagensView(*canal, conversa, nullptr, std::move(opcoes));
             QPointer<ConversaMensagensView> t(tela);
             tela->definirAoVoltar([t] {
@@ -201,7 +201,7 @@ void ligarDestinos() {
     // The inbox page the rail opens reads the process's inbox, attendant and settings.
     MensagensPage::instalar([] {
         ServicosDaPaginaDeMensagens s{
-            &servicos_ui::mensagensEstado(), &servicos_ui::atendenteEstado(), &Store::instance(), {}};
+            &servicos_ui::mensagensEstado(), &servicos_ui::atendenteEstado(), &servicos::store(), {}};
         s.configuracoesDaEquipe = [](std::optional<QString> equipe,
                                      std::optional<QString> convite) -> QWidget* {
             return new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe(),

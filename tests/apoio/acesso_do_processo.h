@@ -13,7 +13,7 @@ namespace apoio {
 class AcessoDoProcesso final : public AnfitriaoDoAcessoAosArquivos {
 public:
     Permissoes& permissoes() override { return servicos::permissoes(); }
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
 };
 
 inline AcessoDoProcesso& acessoDoProcesso() {

@@ -68,7 +68,7 @@ bool AgentesDeTeste::responde(Controle controle) const {
 }
 
 Store& AnfitriaoDasTarefasDeTeste::store() {
-    return Store::instance();
+    return servicos::store();
 }
 Permissoes& AnfitriaoDasTarefasDeTeste::permissoes() {
     return servicos::permissoes();

@@ -17,7 +17,7 @@ public:
     std::optional<QString> idDaConversaAberta() override { return aberta; }
     bool modoCodigo() override { return codigo; }
     bool modoZu() override { return zu; }
-    Store& store() override { return servicos::loja(); }
+    Store& store() override { return servicos::store(); }
 };
 
 } // namespace apoio

@@ -13,7 +13,7 @@ namespace apoio {
 
 class AvisosDoProcesso final : public AnfitriaoDoPush {
 public:
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
     Notificacoes& notificacoes() override { return servicos::notificacoes(); }
 };
 

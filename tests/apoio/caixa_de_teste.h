@@ -4,6 +4,7 @@
 // the photos it asks for (answered by `buscarFoto`, none when unset) and the taps that show
 // the main window; the store is the process's of the moment.
 
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 #include "equipe/anfitriao_da_caixa.h"
 
@@ -39,7 +40,7 @@ public:
         co_return co_await std::move(buscando);
     }
     void tocarNoDesktop() override { ++toques; }
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
 };
 
 } // namespace apoio

@@ -4,6 +4,7 @@
 // that answers with the process's settings store of the moment, whose attempts are the test's
 // `conectar` (none: an attempt fails as a passing failure does).
 
+#include "core/app_state/servicos.h"
 #include "core/terminal/conexao_automatica.h"
 #include "data/store.h"
 
@@ -17,7 +18,7 @@ namespace apoio {
 
 class AnfitriaoDaConexaoAutomaticaDeTeste final : public AnfitriaoDaConexaoAutomatica {
 public:
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
     QCoro::Task<SessaoAutomatica> conectarAutomatica(DestinoAutomatico destino) override {
         if (!conectar) throw std::logic_error("no connection in this test");
         co_return co_await conectar(std::move(destino));

@@ -2,6 +2,7 @@
 
 #include "apoio/mcp_de_teste.h"
 #include "core/app_state/raiz/anfitriao_das_ferramentas.h"
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "data/store.h"
@@ -53,7 +54,7 @@ PesquisaWeb& pesquisaWebDeTeste() {
 }
 
 void reiniciarPesquisaWebDeTeste() {
-    pesquisaAtual() = std::make_unique<PesquisaWeb>(Store::instance());
+    pesquisaAtual() = std::make_unique<PesquisaWeb>(servicos::lojaDoProcesso());
 }
 
 } // namespace apoio

@@ -19,7 +19,7 @@ std::unique_ptr<McpDeTeste>& atual() {
 } // namespace
 
 Store& AnfitriaoDoMcpDeTeste::store() {
-    return Store::instance();
+    return servicos::store();
 }
 
 Permissoes& AnfitriaoDoMcpDeTeste::permissoes() {

@@ -1,6 +1,7 @@
 #include "apoio/permissoes_de_teste.h"
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 
 #include <memory>
@@ -22,7 +23,7 @@ QCoro::Task<bool> PedidosDeTeste::aprovarEdicao(Zona zona, QString caminho, QStr
 }
 
 Store& AnfitriaoDasPermissoesDeTeste::store() {
-    return Store::instance();
+    return servicos::store();
 }
 
 PedidosDeTeste& pedidosDeTeste() {

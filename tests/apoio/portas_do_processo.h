@@ -14,7 +14,7 @@ namespace apoio {
 
 class StoreDoProcessoDeTeste final : public StoreDoProcesso {
 public:
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
 };
 
 inline StoreDoProcesso& storeDoProcesso() {
@@ -34,7 +34,7 @@ inline ProjetosDoProcesso& projetosDoProcesso() {
 
 class AnfitriaoDosProjetosDeTeste final : public AnfitriaoDosProjetos {
 public:
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
     Permissoes& permissoes() override { return servicos::permissoes(); }
 };
 

@@ -57,7 +57,7 @@ Projeto TelasSsh::conexaoNoSshd(const QString& nome, const QString& caminho) {
     p.porta = sshd.porta();
     p.caminho = caminho;
     servicos::projetos().registrar(p);
-    EXPECT_TRUE(aguardar(Store::instance().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
+    EXPECT_TRUE(aguardar(servicos::store().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
     return servicos::projetos().porNome(nome).value_or(p);
 }
 
@@ -74,7 +74,7 @@ void TelasSsh::entrar() {
     perfil.model = u"m"_s;
     perfil.zuSync = true;
     servicos::provedores().definirProvedores({perfil});
-    aguardar(Store::instance().writeKey(u"p1"_s, u"chave-da-conta"_s));
+    aguardar(servicos::store().writeKey(u"p1"_s, u"chave-da-conta"_s));
 }
 
 largura::Painel* TelasSsh::painel() {

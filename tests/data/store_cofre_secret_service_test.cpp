@@ -3,6 +3,8 @@
 
 #include "store_fixture.h"
 
+#include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/registros/ids.h"
 
 #include <QCoreApplication>
@@ -57,12 +59,12 @@ TEST(CofreSecretService, StoresReadsReplacesAndDeletesASecret) {
 
 TEST(CofreSecretService, TheStoreKeepsSecretsInTheDesktopVaultOnly) {
     const QString servico = servicoDeTeste();
-    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servico));
+    apoio::reiniciarStore(std::make_unique<CofreKeychain>(servico));
     QFile::remove(Store::caminhoDasPreferencias());
-    apoio::aguardar(Store::instance().init());
+    apoio::aguardar(servicos::store().init());
     apoio::aguardar(
-        Store::instance().writeKey(QStringLiteral("openai"), QStringLiteral("sk-so-no-cofre-7781")));
-    apoio::aguardar(Store::instance().setServidoresMcp(
+        servicos::store().writeKey(QStringLiteral("openai"), QStringLiteral("sk-so-no-cofre-7781")));
+    apoio::aguardar(servicos::store().setServidoresMcp(
         QStringLiteral(R"([{"slug":"docs","token":"mcp-so-no-cofre-7781"}])")));
 
     // Another client of the same vault sees them: they live outside this process.
@@ -76,7 +78,7 @@ TEST(CofreSecretService, TheStoreKeepsSecretsInTheDesktopVaultOnly) {
 
     apoio::aguardar(outro.apagar(QStringLiteral("apikey_openai")));
     apoio::aguardar(outro.apagar(QStringLiteral("mcp_token_") + Store::digest(QStringLiteral("docs"))));
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
 }
 
 // Runs itself again in a child process whose session bus does not exist, since a
@@ -105,15 +107,15 @@ TEST(CofreSecretServiceSemBarramento, WithNoVaultReachableSecretsAreRefusedAndNe
         EXPECT_FALSE(e.mensagem().isEmpty());
     }
 
-    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDeTeste()));
-    apoio::aguardar(Store::instance().init());
-    EXPECT_THROW(apoio::aguardar(Store::instance().writeKey(QStringLiteral("openai"),
+    apoio::reiniciarStore(std::make_unique<CofreKeychain>(servicoDeTeste()));
+    apoio::aguardar(servicos::store().init());
+    EXPECT_THROW(apoio::aguardar(servicos::store().writeKey(QStringLiteral("openai"),
                                                             QStringLiteral("sk-em-claro-nunca-4410"))),
                  CofreIndisponivel);
     // Nor is an unreachable vault read as "no key".
-    EXPECT_THROW(apoio::aguardar(Store::instance().readKey(QStringLiteral("openai"))), CofreIndisponivel);
+    EXPECT_THROW(apoio::aguardar(servicos::store().readKey(QStringLiteral("openai"))), CofreIndisponivel);
     EXPECT_TRUE(arquivosCom("sk-em-claro-nunca-4410").isEmpty());
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
 }
 
 // A fresh desktop: the Secret Service runs but has no usable default keyring. Writes are

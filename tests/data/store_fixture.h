@@ -3,7 +3,9 @@
 // A fresh settings store per test: no preferences file, an in-memory vault.
 
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "data/store.h"
 
@@ -30,10 +32,10 @@ public:
         auto c = std::make_unique<apoio::CofreNaMemoria>();
         if (cofre) c->itens = cofre->itens;
         cofre = c.get();
-        Store::reiniciarParaTeste(std::move(c));
+        apoio::reiniciarStore(std::move(c));
     }
 
-    Store& store() { return Store::instance(); }
+    Store& store() { return servicos::store(); }
     void abrir() { apoio::aguardar(store().init()); }
     void reabrir() {
         novoStore();

@@ -84,6 +84,24 @@ TEST_F(StoreTeste, ValuesOfEveryTypeSurviveAReopening) {
     EXPECT_EQ(QFileInfo(Store::caminhoDasPreferencias()).permissions() & 0x0077, 0);
 }
 
+// A reset lets the write the store before it has under way end (a case that did not await it
+// would otherwise lose it, or have it land after the next case removed the file), and leaves an
+// unopened store over the vault it was handed.
+TEST_F(StoreTeste, AResetLetsTheWriteUnderWayEndAndGivesAnUnopenedStoreOverTheNewVault) {
+    abrir();
+    QCoro::Task<bool> gravacao = store().setLocalName(QStringLiteral("Ana"));
+    ASSERT_GT(Preferencias::gravacoesEmCurso(), 0);
+
+    novoStore();
+    EXPECT_EQ(Preferencias::gravacoesEmCurso(), 0);
+    EXPECT_EQ(noDisco().value("local_name", ""), "Ana");
+    EXPECT_TRUE(aguardar(std::move(gravacao)));
+    EXPECT_FALSE(store().preferenciasCarregadas());
+    EXPECT_EQ(&store().cofre(), cofre);
+    abrir();
+    EXPECT_EQ(store().localName(), QStringLiteral("Ana"));
+}
+
 TEST_F(StoreTeste, AValueOfAnotherTypeReadsAsTheDefault) {
     semear({{"auto_sync", "não"}, {"last_sync", "ontem"}, {"font_scale", 2}, {"pastas_chat", {1, 2}}});
     abrir();

@@ -188,7 +188,7 @@ TEST_F(AjustesCompartilhados, AMirrorRunsAsItsRoomIsSetButNeverFromAStaleAnswer)
     EXPECT_TRUE(agora->web);
     EXPECT_EQ(agora->thinking, u"high"_s);
     // "busca" is no server of this desktop: it never joins the conversation's servers.
-    EXPECT_EQ(Store::instance().mcpsCravados().value(c.id), QStringList{});
+    EXPECT_EQ(servicos::store().mcpsCravados().value(c.id), QStringList{});
 
     // An answer older than seq 5 (a replay) moves nothing; a newer one does.
     aguardar(chat().aplicar(

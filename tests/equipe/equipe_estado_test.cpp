@@ -385,7 +385,7 @@ TEST_F(EstadoDaEquipe, ThePickedTeamFallsBackToTheFirstAndSurvivesSigningOut) {
     aguardar(e.escolher(boreal));
     EXPECT_EQ(mudou.count(), 1);
     EXPECT_EQ(e.ativa()->id, boreal);
-    EXPECT_EQ(Store::instance().equipeAtiva(), boreal);
+    EXPECT_EQ(servicos::store().equipeAtiva(), boreal);
     aguardar(e.escolher(u"sumiu"_s));
     EXPECT_EQ(e.ativa()->id, aurora) << "a picked team that is gone: the first";
     aguardar(e.escolher(boreal));
@@ -394,7 +394,7 @@ TEST_F(EstadoDaEquipe, ThePickedTeamFallsBackToTheFirstAndSurvivesSigningOut) {
     EXPECT_EQ(e.ativaId(), boreal) << "emptying keeps the pick";
     EXPECT_FALSE(e.ativa());
     // A fresh start reads the pick from the preference once the teams arrive.
-    EquipeEstado nova([]() -> Store& { return Store::instance(); });
+    EquipeEstado nova([]() -> Store& { return servicos::store(); });
     EXPECT_FALSE(nova.ativaId());
     aguardar(nova.carregar());
     EXPECT_EQ(nova.ativa()->id, boreal);

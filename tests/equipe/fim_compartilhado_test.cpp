@@ -209,7 +209,7 @@ TEST_F(FimDoCompartilhamento, ALinkTheInboxDoesNotListIsDroppedOnlyWhenTwoMinute
     EXPECT_EQ(chat().origens().value(u"c-listada"_s), listada) << "a listed room keeps its link";
     EXPECT_GE(mudou.size(), 1);
     ate([] {
-        return json::ler(Store::instance()
+        return json::ler(servicos::store()
                              .preferencias()
                              .lerTexto(u"chat_compartilhado_origens"_s)
                              .value_or(u"{}"_s)) ==

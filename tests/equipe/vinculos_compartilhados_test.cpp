@@ -196,7 +196,7 @@ TEST_F(VinculosCompartilhados, TheLinksAndFactsSurviveARestartInTheirFivePrefere
     chat()._finsPendentes().insert(u"r-terminando"_s);
     chat()._convidadas().insert(u"r-de-outro"_s, true);
     aguardar(chat()._guardar());
-    Preferencias& p = Store::instance().preferencias();
+    Preferencias& p = servicos::store().preferencias();
     EXPECT_EQ(json::ler(p.lerTexto(u"chat_compartilhado_origens"_s).value_or(QString())),
               (Json{{"c1", json::js(sala)}}));
     EXPECT_EQ(json::ler(p.lerTexto(u"chat_compartilhado_privadas"_s).value_or(QString())),
@@ -224,12 +224,12 @@ TEST_F(VinculosCompartilhados, TwoRapidSavesLeaveTheLaterSnapshot) {
     auto segunda = chat()._guardar();
     aguardar(std::move(segunda));
     aguardar(std::move(primeira));
-    EXPECT_EQ(json::ler(Store::instance().preferencias().lerTexto(u"chat_compartilhado_origens"_s).value()),
+    EXPECT_EQ(json::ler(servicos::store().preferencias().lerTexto(u"chat_compartilhado_origens"_s).value()),
               (Json{{"c1", json::js(sala)}, {"c2", "r2"}}));
 }
 
 TEST_F(VinculosCompartilhados, AnUnreadableCutKeepsTheFourKeysReadBeforeIt) {
-    Preferencias& p = Store::instance().preferencias();
+    Preferencias& p = servicos::store().preferencias();
     const std::string ana = kAna.toStdString();
     const auto gravar = [&](const char* chave, const Json& valor) {
         aguardar(p.gravar(QString::fromLatin1(chave), QString::fromStdString(valor.dump())));

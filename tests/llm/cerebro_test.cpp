@@ -65,7 +65,7 @@ private:
 // The memory service under test, on the process's store and database of each call.
 class ProcessoDoCerebro final : public AnfitriaoDoCerebro {
 public:
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
     Db& db() override { return servicos::db(); }
 };
 
@@ -76,7 +76,7 @@ protected:
 
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        apoio::aguardar(Store::instance().setContaLocal(u" Eu@Exemplo.com "_s));
+        apoio::aguardar(servicos::store().setContaLocal(u" Eu@Exemplo.com "_s));
         apoio::reiniciarBanco({pasta.path()});
         transporte = std::make_shared<TransporteDeUmaResposta>();
         registry::substituirParaTeste([t = transporte](const ProviderProfile&) { return t; });
@@ -382,7 +382,7 @@ TEST_F(Compactacao, OnlyTheConversationsOwnAccountCompactsIt) {
 
     // The local account changes while the model writes the summary: nothing is stored.
     conversa.conta = u"EU@exemplo.com "_s;
-    transporte->antes = [] { apoio::aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_s)); };
+    transporte->antes = [] { apoio::aguardar(servicos::store().setContaLocal(u"outra@exemplo.com"_s)); };
     EXPECT_FALSE(compactar(mensagens));
     EXPECT_TRUE(compactadasNoBanco().isEmpty());
 }

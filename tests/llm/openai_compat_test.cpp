@@ -1,3 +1,5 @@
+#include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "llm/openai_compat.h"
 #include "llm/transport_fluxo.h"
 
@@ -493,9 +495,9 @@ TEST_F(OpenAiCompatTest, HeadersForAnyServerAndForTheHouse) {
         EXPECT_EQ(corpo["web_search"], true);
         EXPECT_FALSE(corpo.contains("lumora_plan_mode"));
     }
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    apoio::aguardar(Store::instance().init());
-    EXPECT_TRUE(apoio::aguardar(Store::instance().setIdAparelho("aparelho-1")));
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::aguardar(servicos::store().init());
+    EXPECT_TRUE(apoio::aguardar(servicos::store().setIdAparelho("aparelho-1")));
     conversar(perfilDaCasa(), o, "chave");
     {
         const auto& p = ultimo();

@@ -16,7 +16,7 @@ namespace {
 // for the whole test program, emptied before each case.
 class ProcessoDosPerfis final : public AnfitriaoDosPerfis {
 public:
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
     Projetos& projetos() override { return servicos::projetos(); }
 };
 
@@ -179,7 +179,7 @@ TEST_F(PerfisAgenteTeste, ListaIlegivelFicaVaziaMasNaoEDestruidaPeloProximoSalva
     guardar(ilegivel);
     perfisDoPrograma().carregar();
     EXPECT_TRUE(perfisDoPrograma().todos().isEmpty());
-    EXPECT_EQ(Store::instance().perfisAgente(), QString::fromUtf8(ilegivel));
+    EXPECT_EQ(servicos::store().perfisAgente(), QString::fromUtf8(ilegivel));
 
     apoio::aguardar(perfisDoPrograma().salvar(perfil(u"n"_qs, u"Novo"_qs)));
     const QString copia = perfisDoPrograma().copiaDoIlegivel();
@@ -189,7 +189,7 @@ TEST_F(PerfisAgenteTeste, ListaIlegivelFicaVaziaMasNaoEDestruidaPeloProximoSalva
     EXPECT_EQ(arquivo.readAll(), QByteArray(ilegivel));
     EXPECT_EQ(arquivo.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
-    EXPECT_TRUE(Store::instance().perfisAgente()->contains(u"\"id\":\"n\""_qs));
+    EXPECT_TRUE(servicos::store().perfisAgente()->contains(u"\"id\":\"n\""_qs));
 }
 
 TEST_F(PerfisAgenteTeste, MigracaoDaIdentidadeERemocao) {
@@ -199,15 +199,15 @@ TEST_F(PerfisAgenteTeste, MigracaoDaIdentidadeERemocao) {
     ASSERT_EQ(perfisDoPrograma().todos().size(), 1);
     EXPECT_EQ(perfisDoPrograma().todos()[0].projetoId,
               perfis_agente::identidadeEstavelPerfilProjeto(local(u"x"_qs, u"/tmp/app"_qs)));
-    apoio::girarAte([] { return Store::instance().perfisAgente()->contains(u"projeto_id"_qs); });
-    EXPECT_TRUE(Store::instance().perfisAgente()->contains(u"projeto_id"_qs));
+    apoio::girarAte([] { return servicos::store().perfisAgente()->contains(u"projeto_id"_qs); });
+    EXPECT_TRUE(servicos::store().perfisAgente()->contains(u"projeto_id"_qs));
 
     QSignalSpy mudou(&perfisDoPrograma(), &PerfisAgente::mudou);
     EXPECT_FALSE(apoio::aguardar(perfisDoPrograma().remover(u"zz"_qs)));
     EXPECT_EQ(mudou.count(), 0);
     EXPECT_TRUE(apoio::aguardar(perfisDoPrograma().remover(u"a"_qs)));
     EXPECT_EQ(mudou.count(), 1);
-    EXPECT_EQ(Store::instance().perfisAgente(), u"[]"_qs);
+    EXPECT_EQ(servicos::store().perfisAgente(), u"[]"_qs);
 }
 
 TEST_F(PerfisAgenteTeste, IdentidadeDoCaminho) {

@@ -60,7 +60,7 @@ protected:
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
         partes_da_raiz::refazerChavesConhecidas();
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};

@@ -66,7 +66,7 @@ TEST_F(CicloDeVida, TheAppLifecycleMovesTheForegroundFlagAndTheUpdateWatch) {
     EXPECT_TRUE(servicos::updater().vigiando());
     ciclo.aoMudar(EstadoDoApp::paused);
     EXPECT_TRUE(servicos::updater().vigiando());
-    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"auto_update"_s, false)));
+    ASSERT_TRUE(aguardar(servicos::store().preferencias().gravar(u"auto_update"_s, false)));
     ciclo.aoMudar(EstadoDoApp::paused);
     EXPECT_FALSE(servicos::updater().vigiando());
     girar();

@@ -2,6 +2,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 
 #include <QGuiApplication>
@@ -90,10 +91,10 @@ TEST_F(GeometriaJanela, ABurstOfMovesIsWrittenOnce700MsAfterTheLast) {
     relogio.avancar(399);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    EXPECT_FALSE(Store::instance().janela().has_value());
+    EXPECT_FALSE(servicos::store().janela().has_value());
     relogio.avancar(1);
-    ASSERT_TRUE(apoio::girarAte([] { return Store::instance().janela().has_value(); }));
-    const Json salvo = json::ler(*Store::instance().janela());
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::store().janela().has_value(); }));
+    const Json salvo = json::ler(*servicos::store().janela());
     EXPECT_EQ(salvo, (Json{{"max", false},
                            {"l", 300.0},
                            {"a", 200.0},
@@ -102,7 +103,7 @@ TEST_F(GeometriaJanela, ABurstOfMovesIsWrittenOnce700MsAfterTheLast) {
     EXPECT_TRUE(salvo["l"].is_number_float());
     // What was saved reopens the window in the same place.
     const QRect salva = janela->geometry();
-    const QString texto = *Store::instance().janela();
+    const QString texto = *servicos::store().janela();
     janela = std::make_unique<QWidget>();
     janela->setGeometry(area.left() + 100, area.top() + 90, 500, 400);
     restaurar(texto);
@@ -119,10 +120,10 @@ TEST_F(GeometriaJanela, AResizeJustBeforeQuitIsSavedByTheQuit) {
     janela->setGeometry(area.left() + 30, area.top() + 40, 640, 480);
     QCoreApplication::processEvents();
     relogio.avancar(100);
-    EXPECT_FALSE(Store::instance().janela().has_value());
+    EXPECT_FALSE(servicos::store().janela().has_value());
     apoio::aguardar(geometria_janela::guardarAntesDeSair());
-    ASSERT_TRUE(Store::instance().janela().has_value());
-    EXPECT_EQ(json::ler(*Store::instance().janela()), (Json{{"max", false},
+    ASSERT_TRUE(servicos::store().janela().has_value());
+    EXPECT_EQ(json::ler(*servicos::store().janela()), (Json{{"max", false},
                                                            {"l", 640.0},
                                                            {"a", 480.0},
                                                            {"x", static_cast<double>(area.left() + 30)},

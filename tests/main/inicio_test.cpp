@@ -220,7 +220,7 @@ TEST_F(Inicio, AConversationTitledLikeAPictureOfAnEndlessFileOpensAtStartAsText)
     const QString titulo = u"<img src=/dev/zero> titulo"_qs;
     const Conversation c(u"c-img"_qs, titulo, {}, {}, 1'000, 1'000, {});
     apoio::aguardar(servicos::db().upsertConversation(c));
-    ASSERT_TRUE(apoio::aguardar(Store::instance().setActiveConversation(c.id)));
+    ASSERT_TRUE(apoio::aguardar(servicos::store().setActiveConversation(c.id)));
     apoio::preferir(u"pula_boasvindas"_qs, true);
     ASSERT_TRUE(iniciar({}));
     janela->resize(1200, 800);
@@ -320,12 +320,12 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     EXPECT_EQ(servicos::bandeja().janela(), nullptr);
     ASSERT_TRUE(AppState::instance().conversaAberta().atual().has_value());
     EXPECT_EQ(AppState::instance().conversaAberta().atual()->id, u"c1");
-    EXPECT_FALSE(Store::instance().activeConversationId().has_value());
+    EXPECT_FALSE(servicos::store().activeConversationId().has_value());
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     EXPECT_EQ(servicos::bandeja().acoes(), nullptr);
     // The provider-runtime updater belongs to the main window only.
     EXPECT_EQ(servicos::atualizadorDeProvedores().aviso, nullptr);
-    EXPECT_FALSE(Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value());
+    EXPECT_FALSE(servicos::store().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value());
     EXPECT_TRUE(servicos::updater().trabalhoEmCurso) << "a floating chat's update waits for work too";
     relogio.avancar(3'000); // the heartbeat cannot be read: the main process is gone
     ASSERT_TRUE(apoio::girarAte([&] { return !janela; }));
@@ -347,7 +347,7 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
 
     // Started: the first check of every client in use ran and was recorded.
     ASSERT_TRUE(apoio::girarAte([] {
-        return Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value();
+        return servicos::store().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value();
     }));
     // Its notices show as banners at the top of the main window.
     ASSERT_TRUE(servicos::atualizadorDeProvedores().aviso);

@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
         servicos::statusDasConversas().reiniciarParaTeste();
     }

@@ -5,6 +5,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 #include "main/objetos_da_janela.h"
 #include "ui/ajustes/settings_page.h"
@@ -136,7 +137,7 @@ TEST_F(RaizTest, TheSettingsHubsThemeChoiceReachesTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(raiz->aparencia().modo, tema::Modo::escuro);
     EXPECT_TRUE(tema::atual().escuro());
-    EXPECT_EQ(Store::instance().modoDoTema(), u"dark"_qs);
+    EXPECT_EQ(servicos::store().modoDoTema(), u"dark"_qs);
     EXPECT_EQ(opcao.atual(), u"dark"_qs);
     apoio::aguardar(opcao.trocar(u"light"_qs));
     QCoreApplication::processEvents();
@@ -195,7 +196,7 @@ TEST_F(RaizTest, FrameShortcutsRunTheirActions) {
 
     // The new chat's settings writes are joined by one more and end with the test: a write
     // waiting for the file wakes on its own short timer.
-    apoio::aguardar(Store::instance().setActiveConversation(std::nullopt));
+    apoio::aguardar(servicos::store().setActiveConversation(std::nullopt));
     QTest::qWait(20);
 }
 
@@ -275,7 +276,7 @@ TEST_F(RaizTest, BackFromAPageOpenedInTheSettingsReturnsToTheSettingsInOneClick)
         for (const ItemDoMenu& item : secao.itens)
             ajuda << item.valor.toString();
     EXPECT_EQ(ajuda, QStringList{u"sobre"_qs});
-    apoio::aguardar(Store::instance().setActiveConversation(std::nullopt));
+    apoio::aguardar(servicos::store().setActiveConversation(std::nullopt));
     QTest::qWait(20);
 }
 

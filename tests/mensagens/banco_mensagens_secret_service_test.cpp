@@ -4,7 +4,9 @@
 #include "mensagens/banco/banco_mensagens.h"
 
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/portas/chaves_da_fila.h"
 #include "data/store.h"
 
@@ -24,11 +26,11 @@ TEST(BancoMensagensSecretService, TheStoreKeyLivesInTheDesktopVaultOnly) {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "sem sessão D-Bus";
     const QString servico = u"lumora-teste-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QFile::remove(Store::caminhoDasPreferencias());
-    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servico));
-    apoio::aguardar(Store::instance().init());
+    apoio::reiniciarStore(std::make_unique<CofreKeychain>(servico));
+    apoio::aguardar(servicos::store().init());
     QTemporaryDir pasta;
     BancoMensagens::definirPastaParaTeste(pasta.path());
-    const auto banco = apoio::aguardar(BancoMensagens::de(Store::instance(), u"u-keychain"_s));
+    const auto banco = apoio::aguardar(BancoMensagens::de(servicos::store(), u"u-keychain"_s));
     ASSERT_TRUE(
         apoio::aguardar(banco->gravarMensagem(MensagemMsg::deEvento(Json{{"conta", "whatsapp:1"},
                                                                          {"conversa", "55"},
@@ -56,14 +58,14 @@ TEST(BancoMensagensSecretService, TheStoreKeyLivesInTheDesktopVaultOnly) {
         }
     }
     // Opened again, the kept key reads the stored message.
-    const auto deNovo = apoio::aguardar(BancoMensagens::de(Store::instance(), u"u-keychain"_s));
+    const auto deNovo = apoio::aguardar(BancoMensagens::de(servicos::store(), u"u-keychain"_s));
     const auto m = apoio::aguardar(deNovo->mensagem(u"whatsapp:1"_s, u"w1"_s));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->texto, u"guardada-no-cofre"_s);
     apoio::aguardar(BancoMensagens::fechar());
     apoio::aguardar(outro.apagar(nome));
     BancoMensagens::definirPastaParaTeste(std::nullopt);
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
 }
 
 // Runs itself again in a child whose session bus does not exist (a headless machine): the
@@ -86,11 +88,11 @@ TEST(BancoMensagensSemBarramento, WithNoSecretServiceTheKeyGoesToAPrivateFile) {
         return;
     }
     QFile::remove(Store::caminhoDasPreferencias());
-    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(u"lumora-teste-sem-barramento"_s));
-    apoio::aguardar(Store::instance().init());
+    apoio::reiniciarStore(std::make_unique<CofreKeychain>(u"lumora-teste-sem-barramento"_s));
+    apoio::aguardar(servicos::store().init());
     QTemporaryDir pasta;
     BancoMensagens::definirPastaParaTeste(pasta.path());
-    const auto banco = apoio::aguardar(BancoMensagens::de(Store::instance(), u"u-sem"_s));
+    const auto banco = apoio::aguardar(BancoMensagens::de(servicos::store(), u"u-sem"_s));
     ASSERT_TRUE(apoio::aguardar(banco->gravarMensagem(
         MensagemMsg::deEvento(
             Json{{"conta", "whatsapp:1"}, {"conversa", "55"}, {"id", "w1"}, {"texto", "oi"}}),
@@ -102,9 +104,9 @@ TEST(BancoMensagensSemBarramento, WithNoSecretServiceTheKeyGoesToAPrivateFile) {
     EXPECT_EQ(QFile::permissions(arquivo) &
                   ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions());
-    const auto deNovo = apoio::aguardar(BancoMensagens::de(Store::instance(), u"u-sem"_s));
+    const auto deNovo = apoio::aguardar(BancoMensagens::de(servicos::store(), u"u-sem"_s));
     EXPECT_EQ(apoio::aguardar(deNovo->mensagem(u"whatsapp:1"_s, u"w1"_s))->texto, u"oi"_s);
     apoio::aguardar(BancoMensagens::fechar());
     BancoMensagens::definirPastaParaTeste(std::nullopt);
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
 }

@@ -3,6 +3,7 @@
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/cifra.h"
 #include "core/portas/chaves_da_fila.h"
 #include "data/store.h"
@@ -69,9 +70,9 @@ protected:
         aguardar(BancoMensagens::fechar());
         BancoMensagens::definirPastaParaTeste(std::nullopt);
     }
-    apoio::CofreNaMemoria& cofre() { return static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre()); }
+    apoio::CofreNaMemoria& cofre() { return static_cast<apoio::CofreNaMemoria&>(servicos::store().cofre()); }
     std::shared_ptr<BancoMensagens> abrir(const QString& conta = u"u1"_s) {
-        return aguardar(BancoMensagens::de(Store::instance(), conta));
+        return aguardar(BancoMensagens::de(servicos::store(), conta));
     }
     QString arquivo(const QString& conta = u"u1"_s) const {
         return QDir(pasta.path()).filePath(BancoMensagens::nomeDeParaTeste(conta) + u".db");
@@ -148,8 +149,8 @@ TEST_F(BancoMensagensArquivos, AnOlderDatabaseGetsTheLaterTablesAndKeepsItsRows)
 }
 
 TEST_F(BancoMensagensArquivos, ConcurrentCallersShareOneOpening) {
-    auto t1 = BancoMensagens::de(Store::instance(), u"A"_s);
-    auto t2 = BancoMensagens::de(Store::instance(), u"A"_s);
+    auto t1 = BancoMensagens::de(servicos::store(), u"A"_s);
+    auto t2 = BancoMensagens::de(servicos::store(), u"A"_s);
     const auto a = aguardar(std::move(t1));
     const auto b = aguardar(std::move(t2));
     EXPECT_EQ(a.get(), b.get());
@@ -158,8 +159,8 @@ TEST_F(BancoMensagensArquivos, ConcurrentCallersShareOneOpening) {
 }
 
 TEST_F(BancoMensagensArquivos, AnotherAccountWaitsThenClosesTheFirst) {
-    auto tA = BancoMensagens::de(Store::instance(), u"A"_s);
-    auto tB = BancoMensagens::de(Store::instance(), u"B"_s);
+    auto tA = BancoMensagens::de(servicos::store(), u"A"_s);
+    auto tB = BancoMensagens::de(servicos::store(), u"B"_s);
     const auto a = aguardar(std::move(tA));
     const auto b = aguardar(std::move(tB));
     EXPECT_EQ(a->conta(), u"A"_s);
@@ -335,11 +336,11 @@ TEST_F(BancoMensagensDanos, AHugeFieldRoundTrips) {
 TEST(BancoMensagensFilho, WritesUntilKilled) {
     if (qEnvironmentVariableIsEmpty(kVarPasta)) GTEST_SKIP() << "só como processo filho";
     apoio::abrirStoreDeTeste();
-    static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre())
+    static_cast<apoio::CofreNaMemoria&>(servicos::store().cofre())
         .itens.insert(u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(u"u1"_s),
                       qEnvironmentVariable(kVarChave));
     BancoMensagens::definirPastaParaTeste(qEnvironmentVariable(kVarPasta));
-    const auto b = aguardar(BancoMensagens::de(Store::instance(), u"u1"_s));
+    const auto b = aguardar(BancoMensagens::de(servicos::store(), u"u1"_s));
     for (int i = 0;; ++i) {
         const QString id = u"k%1"_s.arg(i);
         MensagemMsg m = entrada(kWhats, u"c%1"_s.arg(i % 5), id, 1000 + i, QString(2000, u'x'));

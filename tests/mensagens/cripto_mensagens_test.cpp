@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "mensagens/banco/banco_mensagens.h"
 #include "mensagens/banco/cripto_mensagens.h"
 
@@ -144,10 +145,10 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         arquivo = QDir(pasta.path()).filePath(u"sub/n.chave"_s);
     }
-    apoio::CofreNaMemoria& cofre() { return static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre()); }
+    apoio::CofreNaMemoria& cofre() { return static_cast<apoio::CofreNaMemoria&>(servicos::store().cofre()); }
     QByteArray pedir(bool permitirNovo = true) {
         return aguardar(
-            banco_mensagens::segredo32DoAparelho(Store::instance(), u"segredo_x"_s, arquivo, permitirNovo));
+            banco_mensagens::segredo32DoAparelho(servicos::store(), u"segredo_x"_s, arquivo, permitirNovo));
     }
     void escreverArquivo(const QByteArray& conteudo) {
         QDir().mkpath(QFileInfo(arquivo).absolutePath());

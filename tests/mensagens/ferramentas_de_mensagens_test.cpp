@@ -473,7 +473,7 @@ TEST_F(FerramentasDaCaixa, BancoQueNaoAbreNaoEUmaCaixaVazia) {
     guardar(u"whatsapp:1"_s, u"5511"_s, u"Bia"_s);
     aguardar(BancoMensagens::fechar());
     reiniciarEstados();
-    auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
+    auto& cofre = static_cast<apoio::CofreNaMemoria&>(servicos::store().cofre());
     cofre.itens[u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(u"ana"_s)] =
         ChavesDaFila::b64(QByteArray(32, '\x22'));
     carregarCom(Json::array({contaWhats()}));

@@ -4,6 +4,7 @@
 
 #include "mensagens/janela/janelas_mensagens.h"
 
+#include "core/app_state/servicos.h"
 #include "mensagens_apoio.h"
 
 #include "core/base/janela_secundaria.h"
@@ -38,7 +39,7 @@ protected:
     }
     QCoro::Task<ResultadoJanelaFlutuante> abrir(const QString& caixa, const QString& conversa) {
         return janelas_mensagens::abrirJanelaMensagens(
-            {estado(), Store::instance(), janelas}, &tela, caixa, conversa, {});
+            {estado(), servicos::store(), janelas}, &tela, caixa, conversa, {});
     }
     QWidget tela;
 };
@@ -56,7 +57,7 @@ TEST_F(AberturaDeJanela, NothingStartsForAStaleOrUnknownConversation) {
     EXPECT_EQ(aguardar(abrir(u"whatsapp:9"_s, u"5511"_s)), ResultadoJanelaFlutuante::falhou);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:1"_s, u""_s)), ResultadoJanelaFlutuante::falhou);
     EXPECT_EQ(aguardar(janelas_mensagens::abrirJanelaMensagens(
-                  {estado(), Store::instance(), janelas}, nullptr, u"whatsapp:1"_s,
+                  {estado(), servicos::store(), janelas}, nullptr, u"whatsapp:1"_s,
                   u"5511"_s, {})),
               ResultadoJanelaFlutuante::falhou);
     EXPECT_EQ(janelas.quantidade(), 0);
@@ -74,11 +75,11 @@ TEST_F(AberturaDeJanela, TheAppearanceHoldsTheTextScaleInRange) {
         double esperado;
     };
     for (const Caso& c : {Caso{std::nullopt, 1.0}, Caso{5.0, 3.0}, Caso{0.1, 0.5}, Caso{1.25, 1.25}}) {
-        if (c.preferencia) aguardar(Store::instance().setFontScale(*c.preferencia));
-        EXPECT_EQ(janelas_mensagens::escalaDoTexto(Store::instance()), c.esperado)
+        if (c.preferencia) aguardar(servicos::store().setFontScale(*c.preferencia));
+        EXPECT_EQ(janelas_mensagens::escalaDoTexto(servicos::store()), c.esperado)
             << c.preferencia.value_or(-1);
     }
-    const AparenciaJanelaConversa a = janelas_mensagens::aparenciaAtual(Store::instance());
+    const AparenciaJanelaConversa a = janelas_mensagens::aparenciaAtual(servicos::store());
     EXPECT_EQ(a.pidPai, QCoreApplication::applicationPid());
     // What the child is handed reads back under its own strict rules.
     EXPECT_NO_THROW(AparenciaJanelaConversa::deJson(a.paraJson()));
@@ -98,7 +99,7 @@ TEST_F(AberturaDeJanela, TheWindowTakesTheThemeTheStartInstalled) {
             janelas_mensagens::instalarModoDoTema([m = *c.modo] { return m; });
         else
             janelas_mensagens::instalarModoDoTema({});
-        EXPECT_EQ(janelas_mensagens::aparenciaAtual(Store::instance()).tema, c.esperado)
+        EXPECT_EQ(janelas_mensagens::aparenciaAtual(servicos::store()).tema, c.esperado)
             << c.modo.value_or(u"(nenhum)"_s);
     }
     janelas_mensagens::instalarModoDoTema({});

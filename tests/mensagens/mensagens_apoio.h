@@ -74,7 +74,7 @@ inline Json contaWhats(const QString& id = QStringLiteral("whatsapp:1"),
 inline EstadosDaCaixa& novosEstadosDaCaixa() {
     // Never destroyed either, so that the states stay reachable to the end.
     static auto* feitos = new QList<EstadosDaCaixa*>();
-    *feitos << new EstadosDaCaixa({&servicos::notificacoes, &pushDaRaiz, &servicos::log, &Store::instance});
+    *feitos << new EstadosDaCaixa({&servicos::notificacoes, &pushDaRaiz, &servicos::log, &servicos::store});
     return *feitos->last();
 }
 
@@ -83,7 +83,7 @@ protected:
     void SetUp() override {
         relogio::RelogioManual::instalar(1'700'000'000'000);
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(QStringLiteral("ana@exemplo.com")));
+        aguardar(servicos::store().setContaLocal(QStringLiteral("ana@exemplo.com")));
         ASSERT_TRUE(pasta.isValid());
         BancoMensagens::definirPastaParaTeste(pasta.path());
         apoio::reiniciarPermissoes();
@@ -163,7 +163,7 @@ protected:
         girar(30);
     }
     std::shared_ptr<BancoMensagens> banco() {
-        return aguardar(BancoMensagens::de(Store::instance(), conta.conta));
+        return aguardar(BancoMensagens::de(servicos::store(), conta.conta));
     }
     static Json evento(const QString& t, const QString& conversa, Json resto = Json::object(),
                        const QString& contaId = QStringLiteral("whatsapp:1")) {

@@ -181,7 +181,7 @@ TEST_F(EstadoSobFalha, EnvelopesDeUmaChavePerdidaSaoContadosNoLogEMostrados) {
     const QByteArray antiga = aguardar(estado().chaveDoAparelhoParaTeste(MensagensApi::capturarSessao()));
     // The keyring is emptied; the inbox starts again and makes a new device key.
     reiniciarEstados();
-    auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
+    auto& cofre = static_cast<apoio::CofreNaMemoria&>(servicos::store().cofre());
     ASSERT_EQ(cofre.itens.remove(MensagensEstado::nomeDaChaveDoAparelhoParaTeste(u"ana"_s)), 1);
     estado().ligar();
     ASSERT_TRUE(apoio::girarAte([&] { return servidor.mensagens.confirmados.size() == 3; }, 20'000));
@@ -243,7 +243,7 @@ TEST_F(EstadoSobFalha, BancoQueNaoAbreFicaIndisponivelEAvisaUmaVez) {
     processar(lote(Json::array({item(1, doCliente(u"5511"_s, u"w1"_s, agoraS()))})));
     aguardar(BancoMensagens::fechar());
     reiniciarEstados();
-    auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
+    auto& cofre = static_cast<apoio::CofreNaMemoria&>(servicos::store().cofre());
     const QString nome = u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(u"ana"_s);
     const QString certa = cofre.itens.value(nome);
     cofre.itens[nome] = ChavesDaFila::b64(QByteArray(32, '\x33'));

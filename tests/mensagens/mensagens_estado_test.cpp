@@ -452,7 +452,7 @@ TEST_F(EstadoDasMensagens, ChaveDoBancoIlegivelNaoViraChaveNovaNemConfirmaEvento
     // The store's key is replaced in the vault by one that does not open its rows.
     aguardar(BancoMensagens::fechar());
     reiniciarEstados();
-    auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
+    auto& cofre = static_cast<apoio::CofreNaMemoria&>(servicos::store().cofre());
     const QString nome = u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(u"ana"_s);
     const QString certa = cofre.itens.value(nome);
     ASSERT_FALSE(certa.isEmpty());

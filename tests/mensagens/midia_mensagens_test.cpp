@@ -6,6 +6,7 @@
 #include "apoio/caminhos_hostis.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "data/store.h"
 #include "mensagens/banco/banco_mensagens.h"
@@ -45,7 +46,7 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(cena.raiz()).constData(), 0700), 0);
         ASSERT_TRUE(QDir().mkpath(cena.raiz() + u"/midia"_s));
         // The cache's key comes from the store of the signed-in account.
-        chave = aguardar(BancoMensagens::de(Store::instance(), u"u1"_s))->chaveDaMidia();
+        chave = aguardar(BancoMensagens::de(servicos::store(), u"u1"_s))->chaveDaMidia();
     }
     void TearDown() override {
         midia_mensagens::definirTetoDoCacheParaTeste(std::nullopt);
@@ -175,7 +176,7 @@ TEST_F(MidiaDasMensagens, OCacheGuardaAMidiaSeladaPresaAoSeuNome) {
     EXPECT_EQ(aguardar(midia_mensagens::lerMidiaDoAparelho(chave, u"whatsapp:1"_s, u"m1"_s)),
               std::optional<QByteArray>(foto));
     // Another account's store has another key.
-    const QByteArray outra = aguardar(BancoMensagens::de(Store::instance(), u"u2"_s))->chaveDaMidia();
+    const QByteArray outra = aguardar(BancoMensagens::de(servicos::store(), u"u2"_s))->chaveDaMidia();
     EXPECT_NE(outra, chave);
     EXPECT_EQ(aguardar(midia_mensagens::lerMidiaDoAparelho(outra, u"whatsapp:1"_s, u"m1"_s)), std::nullopt);
     // The file copied under another medium's name does not open there.
@@ -215,7 +216,7 @@ TEST_F(MidiaDasMensagens, PassadoOTetoAsMaisAntigasSaem) {
 // A channel account removed from the store leaves no file of its media behind; another account's
 // stay.
 TEST_F(MidiaDasMensagens, UmaContaApagadaNaoDeixaMidia) {
-    const auto b = aguardar(BancoMensagens::de(Store::instance(), u"u1"_s));
+    const auto b = aguardar(BancoMensagens::de(servicos::store(), u"u1"_s));
     aguardar(midia_mensagens::guardarMidiaNoAparelho(chave, u"whatsapp:1"_s, u"m1"_s, "um"));
     aguardar(midia_mensagens::guardarMidiaNoAparelho(chave, u"whatsapp:1"_s, u"m2"_s, "dois"));
     const QString paraOSistema = aguardar(

@@ -6,6 +6,7 @@
 
 #include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
@@ -41,7 +42,7 @@ namespace ponta_a_ponta {
 
 inline void processoNovo(const QString& servicoDoCofre) {
     apoio::reiniciarBanco();
-    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDoCofre));
+    apoio::reiniciarStore(std::make_unique<CofreKeychain>(servicoDoCofre));
     AppState::instance().reiniciarParaTeste();
     refazerArranqueDaRaiz();
     janela_secundaria::desmarcarParaTeste();

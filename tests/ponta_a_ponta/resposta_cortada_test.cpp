@@ -9,6 +9,7 @@
 #include "apoio/banco_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -240,7 +241,7 @@ TEST_F(RespostaCortada, AnAnswerKilledMidStreamIsClosedAtTheNextStartWithItsText
 
     // ---- The home: one provider of the person's own, its key in the vault.
     processoNovo(servico);
-    apoio::aguardar(Store::instance().init());
+    apoio::aguardar(servicos::store().init());
     ProviderProfile perfil;
     perfil.id = u"corte"_qs;
     perfil.name = u"Servidor do farol"_qs;
@@ -248,10 +249,10 @@ TEST_F(RespostaCortada, AnAnswerKilledMidStreamIsClosedAtTheNextStartWithItsText
     perfil.baseUrl = provedor.url() + u"/v1"_qs;
     perfil.model = kModeloDoCorte;
     perfil.models = {kModeloDoCorte};
-    ASSERT_TRUE(apoio::aguardar(Store::instance().saveProviders({perfil})));
-    ASSERT_TRUE(apoio::aguardar(Store::instance().definirProvedorAtivo(perfil.id)));
-    apoio::aguardar(Store::instance().writeKey(perfil.id, kChaveDoCorte));
-    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servico));
+    ASSERT_TRUE(apoio::aguardar(servicos::store().saveProviders({perfil})));
+    ASSERT_TRUE(apoio::aguardar(servicos::store().definirProvedorAtivo(perfil.id)));
+    apoio::aguardar(servicos::store().writeKey(perfil.id, kChaveDoCorte));
+    apoio::reiniciarStore(std::make_unique<CofreKeychain>(servico));
 
     // ---- The first process: sends the prompt and is killed while the answer streams.
     QProcess filho;

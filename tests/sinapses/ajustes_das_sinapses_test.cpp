@@ -8,6 +8,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/desktop/inicio_com_sistema.h"
 #include "data/store.h"
 #include "sinapses/sinapses_estado.h"
@@ -49,7 +50,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     InicioComSistema& inicio() { return _inicio; }
-    ServicosDoSegundoPlano servicos() { return {Store::instance(), inicio()}; }
+    ServicosDoSegundoPlano servicos() { return {servicos::store(), inicio()}; }
     static Zerudad sinapse(const char* id, const char* nome) {
         Zerudad s;
         s.id = QString::fromLatin1(id);
@@ -91,7 +92,7 @@ TEST_F(AjustesDasSinapsesTest, TheBackgroundSwitchesShowTheRealStateAndChangeIt)
 
     bandeja->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !plano.ocupado(); }, 5000));
-    EXPECT_FALSE(Store::instance().fecharNaBandeja());
+    EXPECT_FALSE(servicos::store().fecharNaBandeja());
     EXPECT_FALSE(bandeja->isChecked());
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
 }

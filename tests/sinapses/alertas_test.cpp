@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         relogio::RelogioManual::instalar(1'767'225'600'000);
         apoio::abrirStoreDeTeste();
-        _alertas = std::make_unique<AlertasDaSinapse>(&Store::instance().preferencias());
+        _alertas = std::make_unique<AlertasDaSinapse>(&servicos::store().preferencias());
     }
     void TearDown() override {
         _alertas.reset();
@@ -57,7 +57,7 @@ protected:
             a, [this] { return conta; }, [this] { return opcoes; }));
     }
     Json registro() const {
-        return json::ler(Store::instance()
+        return json::ler(servicos::store()
                              .preferencias()
                              .lerTexto(AlertasDaSinapse::_chave(u"conta"_s, u"s1"_s))
                              .value_or(u"{}"_s));
@@ -109,7 +109,7 @@ TEST_F(AlertasDaSinapseTest, OnlyFreshNonBlankEvidenceOfTheSignedInAccountShows)
     int i = 0;
     for (const auto& c : casos) {
         alertas().reiniciarParaTeste();
-        alertas().loja = &Store::instance().preferencias();
+        alertas().loja = &servicos::store().preferencias();
         apoio::preferir(AlertasDaSinapse::_chave(u"conta"_s, u"s1"_s), std::nullopt);
         conta = c.contaAtual;
         opcoes.ativo = c.ativo;
@@ -142,7 +142,7 @@ TEST_F(AlertasDaSinapseTest, OneAlertPerIntervalAndNeverTheSameTwice) {
     // Shown once is shown never again, even after a restart and the interval.
     avancar(kHoraMs);
     alertas().reiniciarParaTeste();
-    alertas().loja = &Store::instance().preferencias();
+    alertas().loja = &servicos::store().preferencias();
     EXPECT_FALSE(oferecer(primeiro));
     EXPECT_FALSE(alertas().atual(u"conta"_s, u"s1"_s));
     // Another companion has its own interval and record.
@@ -178,7 +178,7 @@ TEST_F(AlertasDaSinapseTest, The513thSeenEvictsTheOldestAndRaisesTheWatermark) {
 TEST_F(AlertasDaSinapseTest, OffersRunOneAfterTheOtherAndAreAskedAgainAtEveryStep) {
     // The first offer waits at its write; the second waits for it, so it sees the first's
     // "ultimo" and is refused by the interval.
-    Preferencias& p = Store::instance().preferencias();
+    Preferencias& p = servicos::store().preferencias();
     p.reterGravacoesParaTeste(true);
     auto primeira = alertas().oferecer(
         alerta(u"atividade:1"_s), [this] { return conta; }, [this] { return opcoes; });

@@ -95,7 +95,7 @@ protected:
         sinapses->pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
-        sinapses->loja = &Store::instance().preferencias();
+        sinapses->loja = &servicos::store().preferencias();
         sinapses->fusoAtual = [this] { return fuso; };
         sinapses->donoDasConversas = [] { return u"ana-local"_s; };
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
@@ -153,7 +153,7 @@ protected:
         return r;
     }
     Json cache(const QString& conta) const {
-        const std::optional<QString> t = Store::instance().preferencias().lerTexto(u"sinapses:"_s + conta);
+        const std::optional<QString> t = servicos::store().preferencias().lerTexto(u"sinapses:"_s + conta);
         return t ? json::ler(*t) : Json();
     }
 
@@ -176,7 +176,7 @@ TEST_F(EstadoDasSinapsesNaConta, ACargaLeOCacheDepoisOServidorEGuardaAsQuinzeCha
     antigo["modo"] = "desktop";
     antigo["lista"] = false;
     antigo["pastas"] = {{"sin-1", {"/srv/fotos"}}};
-    aguardar(Store::instance().preferencias().gravar(u"sinapses:"_s + kAna, json::texto(antigo)));
+    aguardar(servicos::store().preferencias().gravar(u"sinapses:"_s + kAna, json::texto(antigo)));
     doServidor() = {sinapse("sin-1", "Lia"), sinapse("sin-2", "Bit")};
 
     QSignalSpy avisos(&estado().avisos(), &AvisosDasSinapses::mudou);
@@ -262,7 +262,7 @@ TEST_F(EstadoDasSinapsesNaConta, OutraContaComecaVaziaEOCacheDaPrimeiraFica) {
 TEST_F(EstadoDasSinapsesNaConta, UmaMissaoEncerradaAquiVoltaParaAContaComAsListasCorrigidas) {
     Json antigo = Json::object();
     antigo["missoes_encerradas"] = {{"sin-1", {{"o1", "concluida"}}}};
-    aguardar(Store::instance().preferencias().gravar(u"sinapses:"_s + kAna, json::texto(antigo)));
+    aguardar(servicos::store().preferencias().gravar(u"sinapses:"_s + kAna, json::texto(antigo)));
     doServidor() = {sinapse("sin-1", "Lia", Json::array({rotina("missao_o1", "pc")}),
                             Json::array({{{"id", "o1"}, {"texto", "Fotos"}, {"feito", false}}}))};
     aguardar(estado().carregar());

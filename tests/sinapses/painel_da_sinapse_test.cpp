@@ -122,7 +122,7 @@ protected:
             if (depoisDoPedido) depoisDoPedido(verbo);
             co_return r;
         };
-        sinapses->loja = &Store::instance().preferencias();
+        sinapses->loja = &servicos::store().preferencias();
         sinapses->fusoAtual = [] { return -180; };
         sinapses->donoDasConversas = [] { return u"ana-local"_s; };
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
@@ -133,8 +133,8 @@ protected:
         sinapses->agendador = &servicos::automacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         servicos::automacoes().definirIdAparelho(kAparelho);
-        presenca = std::make_unique<PresencaDasSinapses>(&Store::instance().preferencias());
-        alertas = std::make_unique<AlertasDaSinapse>(&Store::instance().preferencias());
+        presenca = std::make_unique<PresencaDasSinapses>(&servicos::store().preferencias());
+        alertas = std::make_unique<AlertasDaSinapse>(&servicos::store().preferencias());
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();

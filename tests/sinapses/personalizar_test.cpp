@@ -84,7 +84,7 @@ protected:
         sinapses->pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
-        sinapses->loja = &Store::instance().preferencias();
+        sinapses->loja = &servicos::store().preferencias();
         sinapses->fusoAtual = [] { return -180; };
         sinapses->donoDasConversas = [] { return u"ana-local"_s; };
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
@@ -93,7 +93,7 @@ protected:
         conta->dadosDe(kEmail)->sinapses = {sinapse("s1", "Lia"), sinapse("s2", "Tico", "pausada")};
         aguardar(estado().carregar());
         ASSERT_EQ(estado().todas().size(), 2);
-        presenca = std::make_unique<PresencaDasSinapses>(&Store::instance().preferencias());
+        presenca = std::make_unique<PresencaDasSinapses>(&servicos::store().preferencias());
     }
     void TearDown() override {
         VigiaDoHumor::reiniciarParaTeste();
@@ -133,7 +133,7 @@ protected:
     }
     static Json guardado(const QString& conta, const QString& id) {
         const std::optional<QString> t =
-            Store::instance().preferencias().lerTexto(PresencaDasSinapses::chave(conta, id));
+            servicos::store().preferencias().lerTexto(PresencaDasSinapses::chave(conta, id));
         return t ? json::ler(*t) : Json();
     }
     template <typename T> static T* filho(QWidget* w, const char* nome) {
@@ -208,7 +208,7 @@ TEST_F(PersonalizarSinapseTest, AChangeWithoutNameOrLookSendsNoPatchButStoresThe
     EXPECT_EQ(aceito.size(), 1);
     EXPECT_FALSE(pedidos().join(u'\n').contains(u"PATCH"_s)) << pedidos().join(u'\n').toStdString();
     // Under "sinapse-presenca:<account>:<companion>"; the mode was not changed, so the mascot is left.
-    EXPECT_TRUE(Store::instance().preferencias().lerTexto(u"sinapse-presenca:"_s + kAna + u":s2"_s));
+    EXPECT_TRUE(servicos::store().preferencias().lerTexto(u"sinapse-presenca:"_s + kAna + u":s2"_s));
     EXPECT_EQ(json::texto(guardado(kAna, u"s2"_s)),
               uR"({"modo":"conversa","fixada":true,"direita":true,"baloes":false,"intervalo":60})"_s);
     EXPECT_TRUE(estado().preferenciasAtuais().mascoteEscolhida.isEmpty());

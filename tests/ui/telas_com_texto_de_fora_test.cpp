@@ -221,7 +221,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              t.tipo = models::TipoTarefa::agente;
              t.estado = models::EstadoTarefa::rodando;
              t.titulo = v;
-             t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+             t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
              t.areaParalela = true;
              t.areaGit = AreaGitParalela{u"par"_s, u"/tmp"_s, u"/tmp"_s, v, u"main"_s, QString(40, u'a')};
              t.inicio = relogio::agoraMs();
@@ -258,7 +258,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              t.id = u"t-recursos"_s;
              t.conversaId = u"c"_s;
              t.titulo = v;
-             t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+             t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
              t.inicio = relogio::agoraMs();
              servicos::tarefas().definirParaTeste({t});
              return new PainelRecursosTarefa(std::nullopt, true, j);

@@ -184,7 +184,7 @@ TEST_F(TelasEmIngles, AFailedWorkerSaysWhyAndItsDiaryReadsInEnglish) {
     t.tipo = models::TipoTarefa::agente;
     t.estado = models::EstadoTarefa::rodando;
     t.titulo = u"docs"_s;
-    t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+    t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
     t.inicio = relogio::agoraMs() - 6'000;
     t.areaParalela = true;
     AreaGitParalela area;

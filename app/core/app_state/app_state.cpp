@@ -111,9 +111,9 @@ public:
         co_return co_await AppState::instance().sessaoDaConta().garantirIdAparelho();
     }
     bool contaConectada() const override { return AppState::instance().sessaoDaConta().contaConectada(); }
-    qint64 geracaoDaContaLocal() const override { return Store::instance().geracaoContaLocal(); }
+    qint64 geracaoDaContaLocal() const override { return servicos::store().geracaoContaLocal(); }
     bool metricasCodingSincronizadas() const override {
-        return Store::instance().metricasCodingSincronizadas();
+        return servicos::store().metricasCodingSincronizadas();
     }
     bool sincronizandoMcps() const override { return AppState::instance().sincronia().sincronizandoMcps(); }
     QString erroDosMcps() const override { return AppState::instance().sincronia().erroDosMcps(); }
@@ -401,8 +401,8 @@ QCoro::Task<QList<Message>> lerMensagens(QString conversaId) {
 void abrirSinapse(QString sinapseId) {
     AppState::instance().integracoesDasSinapses().abrir(std::move(sinapseId));
 }
-Store& loja() {
-    return Store::instance();
+Store& store() {
+    return storeDaRaiz();
 }
 StoreDoProcesso& lojaDoProcesso() {
     return objetosDaRaiz();
@@ -569,7 +569,7 @@ void AppState::_reiniciarRaiz() {
 
 QCoro::Task<> AppState::definirTema(QString modo) {
     _themeMode = modo;
-    co_await Store::instance().setThemeMode(modo);
+    co_await servicos::store().setThemeMode(modo);
     notificar();
 }
 

@@ -4,6 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
@@ -22,7 +23,7 @@ int AppState::quantidadeConversasComTrabalhoAtivo() const {
 
 void AppState::recarregar() {
     // Before the settings store opens there is nothing to mirror yet.
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     if (!s.preferenciasCarregadas()) return;
     bool mudouAlgo = false;
     const QString tema = s.modoDoTema();

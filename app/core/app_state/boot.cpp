@@ -105,11 +105,11 @@ QCoro::Task<> AppState::boot() {
                                                                 std::move(origem));
     };
     arranqueDaRaiz().mostrar(QStringLiteral("Abrindo suas preferências"));
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     co_await s.init();
     Idioma::iniciar(s.preferenciaDeIdioma());
     // The person's search servers; a change of them repaints like any other state.
-    co_await pesquisaWeb().carregar(&s);
+    co_await pesquisaWeb().carregar();
     disconnect(&pesquisaWeb(), &PesquisaWeb::mudou, this, nullptr);
     connect(&pesquisaWeb(), &PesquisaWeb::mudou, this, [this] { Q_EMIT mudou(); });
     // Worker profiles are in memory before the first turn.
@@ -186,7 +186,7 @@ QCoro::Task<> AppState::boot() {
             if (!it.key().isEmpty() && !it.value().isEmpty()) legadas << it.key();
         assincrono::soltar(
             [](QStringList ids) -> QCoro::Task<> {
-                co_await Store::instance().setMcpConversasLegadas(ids);
+                co_await servicos::store().setMcpConversasLegadas(ids);
             }(legadas),
             QStringLiteral("[mcp] "));
     }
@@ -318,7 +318,7 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
     co_await sincronia().sincronizarMcps();
     assincrono::soltar(_sessaoDaConta->registrarAparelho(), QStringLiteral("[sessao] "));
     assincrono::soltar(_sessaoDaConta->ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     if (s.autoSync()) {
         const auto& conta = _sessaoDaConta->conta();
         co_await sincronia().sincronizar(
@@ -328,6 +328,6 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
     }
     co_await sincronia().sincronizarMemorias();
     // The store is read again after the waits.
-    if (Store::instance().tempoReal()) co_await _sessaoDaConta->ligarEventosPeloGancho();
+    if (servicos::store().tempoReal()) co_await _sessaoDaConta->ligarEventosPeloGancho();
     co_await _sessaoDaConta->atualizarNaoLidas();
 }

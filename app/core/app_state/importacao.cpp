@@ -27,10 +27,10 @@ struct Dono {
     QString conta;
     qint64 geracao = 0;
     static Dono agora(const SessaoDaConta& sessao) {
-        return {sessao.contaDasConversas(), Store::instance().geracaoContaLocal()};
+        return {sessao.contaDasConversas(), servicos::store().geracaoContaLocal()};
     }
     bool mudou(const SessaoDaConta& sessao) const {
-        return sessao.contaDasConversas() != conta || Store::instance().geracaoContaLocal() != geracao;
+        return sessao.contaDasConversas() != conta || servicos::store().geracaoContaLocal() != geracao;
     }
 };
 
@@ -197,7 +197,7 @@ QCoro::Task<int> importarVarias(ServicosDaImportacao servicos, QList<ConversaDeF
         if (opcoes.progresso) opcoes.progresso(feitas, static_cast<int>(lista.size()));
     }
     if (dono.mudou(sessao)) co_return escritas;
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     QStringList pastas;
     QStringList fontes;
     for (const ConversaDeFora& c : lista) {
@@ -229,7 +229,7 @@ QCoro::Task<int> importarVarias(AppState& estado, QList<ConversaDeFora> lista, O
 }
 
 QCoro::Task<int> sincronizarImportacoesExternas(AppState& estado) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     if (estado.lista().sincronizandoImportacoes() || !s.sincronizarImportacoes()) co_return 0;
     const QSet<QString> conjunto = s.fontesDeImportacaoSincronizadas();
     if (conjunto.isEmpty()) co_return 0;

@@ -145,7 +145,7 @@ Tarefas& tarefas();
 QCoro::Task<QList<Message>> lerMensagens(QString conversaId);
 void abrirSinapse(QString sinapseId);
 // The local store (preferences and what the background mode keeps).
-Store& loja();
+Store& store();
 // The same store as a port, asked at each use: for what reads it again after a wait.
 StoreDoProcesso& lojaDoProcesso();
 // The project whose shared commands the commands page lists: the current one of the open

@@ -3,6 +3,7 @@
 #include "core/base/relogio.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/ferramentas/leitor_de_pagina.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/rede/transport_http.h"
 #include "data/store.h"
 
@@ -188,18 +189,21 @@ QList<ResultadoPesquisa> conferirFontesPesquisa(const QList<ResultadoPesquisa>& 
 
 // ---- The configuration
 
-PesquisaWeb::PesquisaWeb(Store& store) : _store(&store) {}
+PesquisaWeb::PesquisaWeb(StoreDoProcesso& store) : _store(store) {}
 
-QCoro::Task<> PesquisaWeb::carregar(Store* store) {
-    _store = store;
+Store& PesquisaWeb::_loja() const {
+    return _store.store();
+}
+
+QCoro::Task<> PesquisaWeb::carregar() {
     if (_carregado) co_return;
     _servidores.clear();
-    for (const Json& mapa : _store->loadSearchServers()) {
+    for (const Json& mapa : _loja().loadSearchServers()) {
         if (!mapa.is_object()) continue;
         const ServidorPesquisa s = ServidorPesquisa::fromJson(mapa);
         if (!s.id.isEmpty()) _servidores << s;
     }
-    const auto guardado = _store->activeSearchServerId();
+    const auto guardado = _loja().activeSearchServerId();
     _selecionado = guardado && !guardado->isEmpty() ? *guardado : QString(kPesquisaDaCasa);
     if (_selecionado != kPesquisaDaCasa && !servidorAtivo()) _selecionado = kPesquisaDaCasa;
     _carregado = true;
@@ -220,7 +224,7 @@ QCoro::Task<> PesquisaWeb::selecionar(QString id) {
     if (novo == _selecionado) co_return;
     _selecionado = novo;
     QPointer<PesquisaWeb> eu = this;
-    co_await _store->setActiveSearchServer(novo);
+    co_await _loja().setActiveSearchServer(novo);
     if (eu) Q_EMIT mudou();
 }
 
@@ -234,14 +238,14 @@ QCoro::Task<> PesquisaWeb::_gravarServidores() {
     std::vector<Json> mapas;
     for (const ServidorPesquisa& s : _servidores)
         mapas.push_back(s.toJson());
-    co_await _store->saveSearchServers(std::move(mapas));
+    co_await _loja().saveSearchServers(std::move(mapas));
 }
 
 QCoro::Task<> PesquisaWeb::salvar(ServidorPesquisa servidor, std::optional<QString> chave) {
     validarParaTeste(servidor);
     QPointer<PesquisaWeb> eu = this;
     // The key first: a vault that fails leaves the list unsaved.
-    if (chave && !chave->trimmed().isEmpty()) co_await _store->writeSearchKey(servidor.id, chave->trimmed());
+    if (chave && !chave->trimmed().isEmpty()) co_await _loja().writeSearchKey(servidor.id, chave->trimmed());
     if (!eu) co_return;
     bool trocou = false;
     for (ServidorPesquisa& s : _servidores)
@@ -260,7 +264,7 @@ QCoro::Task<> PesquisaWeb::remover(QString id) {
     co_await _gravarServidores();
     if (!eu) co_return;
     try {
-        co_await _store->deleteSearchKey(id);
+        co_await _loja().deleteSearchKey(id);
     } catch (...) {
     }
     if (!eu) co_return;
@@ -271,7 +275,7 @@ QCoro::Task<> PesquisaWeb::remover(QString id) {
 QCoro::Task<bool> PesquisaWeb::possuiChave(QString id) {
     std::optional<QString> chave;
     try {
-        chave = co_await _store->readSearchKey(id);
+        chave = co_await _loja().readSearchKey(id);
     } catch (...) {
     }
     co_return chave && !chave->trimmed().isEmpty();
@@ -283,7 +287,7 @@ QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::testar(ServidorPesquisa servi
     if (usada->isEmpty()) {
         usada.reset();
         try {
-            usada = co_await _store->readSearchKey(servidor.id);
+            usada = co_await _loja().readSearchKey(servidor.id);
         } catch (const CofreIndisponivel&) {
             throw FalhaPesquisa(falha_de_sync::fraseDoCofreQueNaoRespondeu());
         }
@@ -299,7 +303,7 @@ QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::pesquisar(QString consulta, i
     std::optional<QString> chave;
     // A key the vault did not give is never a search without it, nor "needs a key".
     try {
-        chave = co_await _store->readSearchKey(servidor->id);
+        chave = co_await _loja().readSearchKey(servidor->id);
     } catch (const CofreIndisponivel&) {
         throw FalhaPesquisa(falha_de_sync::fraseDoCofreQueNaoRespondeu());
     }

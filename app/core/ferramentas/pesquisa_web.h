@@ -16,20 +16,22 @@
 #include <optional>
 
 class Store;
+class StoreDoProcesso;
 
 inline constexpr QLatin1String kPesquisaDaCasa("lumora_auto");
 
 class PesquisaWeb : public QObject {
     Q_OBJECT
 public:
-    // Made by the root over the store that keeps the servers, the selection and the keys.
-    explicit PesquisaWeb(Store& store);
+    // Made by the root over the port of the store that keeps the servers, the selection and the
+    // keys, asked at each use: a test's reset puts a new store in place of the one before.
+    explicit PesquisaWeb(StoreDoProcesso& store);
 
     static constexpr int kLimitePadrao = 6;
     static constexpr qint64 kMaiorResposta = 2'097'152;
 
-    // Loads the servers and the selection once; later calls only replace the store.
-    QCoro::Task<> carregar(Store* store);
+    // Loads the servers and the selection once.
+    QCoro::Task<> carregar();
     QList<ServidorPesquisa> servidores() const { return _servidores; }
     std::optional<ServidorPesquisa> servidorAtivo() const;
     bool usaServidorPersonalizado() const { return servidorAtivo().has_value(); }
@@ -61,7 +63,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _gravarServidores();
-    Store* _store = nullptr;
+    Store& _loja() const;
+    StoreDoProcesso& _store;
     QList<ServidorPesquisa> _servidores;
     QString _selecionado = kPesquisaDaCasa;
     bool _carregado = false;

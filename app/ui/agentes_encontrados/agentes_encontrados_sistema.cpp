@@ -27,7 +27,7 @@ namespace {
 QString chaveDoPerfil() {
     const std::optional<ZuAccount>& conta = servicos::sessaoDaConta().conta();
     if (conta) return conta->email.trimmed().toLower();
-    Store& loja = servicos::loja();
+    Store& loja = servicos::store();
     return loja.preferenciasCarregadas() ? loja.contaLocal().trimmed().toLower() : QString();
 }
 

@@ -19,7 +19,7 @@ class InterruptorChaveNaNuvem : public QWidget {
 public:
     // The choice is kept in `loja`.
     explicit InterruptorChaveNaNuvem(Religador& religador = servicos::religador(), QWidget* pai = nullptr,
-                                     Store& loja = servicos::loja());
+                                     Store& loja = servicos::store());
 
     // The confirmation shown after switching off, while it is open.
     QDialog* confirmacao() const { return _confirmacao; }

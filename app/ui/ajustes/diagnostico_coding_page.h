@@ -28,7 +28,7 @@ namespace diagnostico_coding {
 // What the diagnostic reads: the preferences and local metrics, the permission history and
 // the long missions.
 struct FontesDoDiagnostico {
-    Store& loja = servicos::loja();
+    Store& loja = servicos::store();
     Permissoes& permissoes = servicos::permissoes();
     MissoesLongas& missoes = servicos::missoesLongas();
 };

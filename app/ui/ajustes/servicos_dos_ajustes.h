@@ -15,7 +15,7 @@
 struct ServicosDosAjustes {
     // The person's settings: the work areas' root and limits, the memory switch, the
     // personality, the imports' sync, the language.
-    Store& store = servicos::loja();
+    Store& store = servicos::store();
     // The conversations found on this computer that can be imported.
     Importador& importador = servicos::importador();
     // The saved slash commands the commands page edits, and the project whose shared ones it

@@ -25,7 +25,7 @@ namespace abrir_com {
 // through.
 struct ServicosDoAbrirCom {
     Projetos& projetos = servicos::projetos();
-    Store& loja = servicos::loja();
+    Store& loja = servicos::store();
     ServidorPrevia& previa = servicos::servidorPrevia();
     // The permissions a browser, the folder and the own preview pass first.
     Permissoes& permissoes = servicos::permissoes();

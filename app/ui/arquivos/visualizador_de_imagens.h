@@ -44,7 +44,7 @@ public:
 // signed-in account's id, the sync provider's id and base URL, the house provider's id and
 // base URL ("null" for each one absent).
 QString _sessaoDaMidia(const SessaoDaConta& sessao, const Provedores& provedores,
-                       const Store& loja = servicos::loja());
+                       const Store& loja = servicos::store());
 // The source parses as a URI whose fragment, lower-cased, is "lumora-sensitive".
 bool fonteMarcadaComoSensivelParaTeste(const QString& fonte);
 // The source without its fragment when it carries that mark; else unchanged.

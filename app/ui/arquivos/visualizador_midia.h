@@ -51,7 +51,7 @@ TipoDeMidia tipoDaMidia(const QString& mime, const QString& nome);
 // installers, scripts, and the desktop's launchers (".desktop") and interpreters (".py", ".pl").
 bool extensaoExecutavel(const QString& nome);
 // The local-account generation, "|", the signed-in account's id ("null" when none).
-QString _sessao(const SessaoDaConta& sessao, const Store& loja = servicos::loja());
+QString _sessao(const SessaoDaConta& sessao, const Store& loja = servicos::store());
 // Whole minutes, ":", two-digit seconds: 0:05, 75:03.
 QString fmt(qint64 milissegundos);
 // The first 524,288 bytes of a file as UTF-8, malformed sequences replaced.

@@ -326,7 +326,7 @@ public:
     CartaoDeFerramentas(QList<AcaoDaIa> acoes, QStringList emCurso, std::optional<Json> escrevendo,
                         std::optional<QString> chave, QWidget* pai = nullptr,
                         EstadoDasSanfonas& sanfonas = servicos_ui::sanfonas(),
-                        const Store& store = servicos::loja());
+                        const Store& store = servicos::store());
     void definir(QList<AcaoDaIa> acoes, QStringList emCurso, std::optional<Json> escrevendo,
                  std::optional<QString> chave);
     bool aberto() const { return _aberto; }
@@ -336,7 +336,7 @@ public:
     QList<LinhaEmCurso*> linhasEmCurso() const;
     // The opposite of "recolher_ferramentas_concluidas" (true when unset); false when the
     // preferences cannot be read.
-    static bool abertoPorPadrao(const Store& store = servicos::loja());
+    static bool abertoPorPadrao(const Store& store = servicos::store());
 
 protected:
     void showEvent(QShowEvent* evento) override;

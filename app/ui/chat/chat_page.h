@@ -162,7 +162,7 @@ struct LinhaDoHistorico {
     // time, rating, actions, place in its answer group, the author of it and of the
     // previous message, the four display preferences, the theme and the language. A
     // streaming row is built again whatever its signature. The preferences are read in `store`.
-    QString assinatura(const Store& store = servicos::loja()) const;
+    QString assinatura(const Store& store = servicos::store()) const;
 };
 
 // What a row holds besides its message: the turn divider, the day separator (its

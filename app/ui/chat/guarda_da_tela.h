@@ -24,7 +24,7 @@ public:
     // With `aberta`, the conversation it has open now must still be the open one. The
     // local-account generation is read in `store`.
     explicit GuardaDaTela(QObject* tela, const ConversaAberta* aberta = nullptr,
-                          const Store& store = servicos::loja())
+                          const Store& store = servicos::store())
         : _tela(tela), _store(&store), _geracao(store.geracaoContaLocal()), _aberta(aberta),
           _conversa(aberta ? aberta->idAberto() : std::nullopt) {}
 

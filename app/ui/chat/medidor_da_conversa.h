@@ -83,7 +83,7 @@ ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& 
                                 const SessoesDoTurno& sessoes, const JanelaDoContexto& janela,
                                 const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
-                                const Medicao& doMedidor, const Store& store = servicos::loja());
+                                const Medicao& doMedidor, const Store& store = servicos::store());
 
 } // namespace medidor_da_conversa
 
@@ -139,7 +139,7 @@ public:
                       const MotorDoTurno& motor = servicos::motor(),
                       const SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
                       const JanelaDoContexto& janela = servicos::janelaDoContexto(), QWidget* pai = nullptr,
-                      const Store& store = servicos::loja());
+                      const Store& store = servicos::store());
     void definir(std::optional<Conversation> conversa, std::optional<QList<Message>> mensagensNaTela);
     // Reads the central state again.
     void atualizar();

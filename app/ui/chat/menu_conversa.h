@@ -79,7 +79,7 @@ struct AcoesDoMenu {
                                  ConversaAberta& aberta = servicos::conversaAberta(),
                                  const Provedores& provedores = servicos::provedores(),
                                  RevisaoDeAlteracoes& revisao = servicos::revisao(),
-                                 const Store& store = servicos::loja(),
+                                 const Store& store = servicos::store(),
                                  std::function<Db&()> banco = &servicos::db,
                                  AreaTrabalho& area = servicos_ui::areaTrabalho());
     // The same with the room actions of the shared chats `compartilhado` follows and sharing

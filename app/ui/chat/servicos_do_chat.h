@@ -62,7 +62,7 @@ struct ServicosDoChat {
     tema::Avisos& avisos = servicos_ui::avisos();
     // The settings store (layout, sending preferences, the local account's generation) and the
     // workspace (the side panels, the mosaic).
-    Store& store = servicos::loja();
+    Store& store = servicos::store();
     AreaTrabalho& area = servicos_ui::areaTrabalho();
     // The shared chats' engine: the room of an open shared chat is followed live.
     ChatCompartilhado& compartilhado = servicos::chatCompartilhado();

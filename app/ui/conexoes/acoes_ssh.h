@@ -36,7 +36,7 @@ QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, Ses
                               Terminais& terminais = servicos::terminais());
 // Tries the connection's stored password or key path without keeping the connection: none
 // when it logged in, else the failure's text (translated).
-QCoro::Task<std::optional<QString>> testar(Projeto p, Store& loja = servicos::loja(),
+QCoro::Task<std::optional<QString>> testar(Projeto p, Store& loja = servicos::store(),
                                            Terminais& terminais = servicos::terminais());
 // The terminal's view in a panel over the window.
 QCoro::Task<> abrirTerminalEmPainel(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao,

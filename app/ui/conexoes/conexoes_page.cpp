@@ -108,7 +108,7 @@ QCoro::Task<std::optional<QString>> dialogoDaChave(QWidget* contexto, QString ti
 
 // The account pair the cloud terminal's guard compares: the signed-in account (none when
 // signed out) and the preference "conta_local".
-terminal_view::ParDaConta parDoGuarda(const Store& s = servicos::loja()) {
+terminal_view::ParDaConta parDoGuarda(const Store& s = servicos::store()) {
     terminal_view::ParDaConta par;
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (conta && conta->contaConectada()) par.conta = conta->idDaConta();

@@ -51,7 +51,7 @@ struct ServicosDasConexoes {
     Terminais& terminais = servicos::terminais();
     MissoesLongas& missoes = servicos::missoesLongas();
     // The local store: the local account, the chat folders and the saved SSH credentials.
-    Store& loja = servicos::loja();
+    Store& loja = servicos::store();
     // The local fence's folders (asked for when the list starts: the permissions are made when
     // first asked for), the log of connections and the automatic reconnection.
     std::function<Permissoes&()> permissoes = &servicos::permissoes;

@@ -50,7 +50,7 @@ public:
     // The guest start and the sign-in go through `sessao`; "não mostrar de novo" is kept in the
     // store `loja` answers once the start ends.
     explicit OnboardingPage(SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr,
-                            std::function<Store&()> loja = &servicos::loja);
+                            std::function<Store&()> loja = &servicos::store);
 
     // A guest start is running (it outlives the page that began it, and a page joins it).
     static bool partidaEmCurso();

@@ -43,7 +43,7 @@ public:
     // Sends one of the profiles of `provedores`, with its key.
     // `store` gives this device's name, which the package carries.
     explicit PainelEnviar(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr,
-                          const Store& store = servicos::loja());
+                          const Store& store = servicos::store());
     ~PainelEnviar() override;
 
     QCoro::Task<> girarCodigoParaTeste();
@@ -94,7 +94,7 @@ public:
 
     // Installs a received profile in `provedores`, its key in the vault of `store`.
     explicit PainelReceber(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr,
-                           Store& store = servicos::loja());
+                           Store& store = servicos::store());
 
     QCoro::Task<> porCodigoParaTeste();
 
@@ -120,7 +120,7 @@ class PareamentoPage : public QWidget {
 public:
     // Both panels work on `provedores` and `store`.
     explicit PareamentoPage(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr,
-                            Store& store = servicos::loja());
+                            Store& store = servicos::store());
     void mostrar(int lado); // 0 = Enviar, 1 = Receber
     QWidget* painel() const { return _painel; }
 

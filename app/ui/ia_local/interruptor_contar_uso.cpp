@@ -15,7 +15,7 @@
 using namespace Qt::StringLiterals;
 
 InterruptorContarUsoIaLocal::InterruptorContarUsoIaLocal(Store* store, QWidget* pai)
-    : QWidget(pai), _store(store ? *store : servicos::loja()) {
+    : QWidget(pai), _store(store ? *store : servicos::store()) {
     setObjectName(u"ia-local-contar-uso"_s);
     const tema::Cores& c = tema::atual().cores();
     auto* linha = new QHBoxLayout(this);

@@ -26,7 +26,7 @@ struct ServicosDaMensagem {
     // The person's pins: the settings store keeps them (and the local account's generation),
     // the database holds the messages they point to (asked for at each read: it is made again
     // when its folder changes), the revision tells their views to read them again.
-    Store& loja = servicos::loja();
+    Store& loja = servicos::store();
     std::function<Db&()> banco = &servicos::db;
     RevisaoDasMensagensFixadas& revisaoDasFixadas = servicos::revisaoDasFixadas();
 };

@@ -29,7 +29,7 @@ public:
     explicit ConversasArquivadasPage(const SessaoDaConta& sessao = servicos::sessaoDaConta(),
                                      ListaDeConversas& lista = servicos::lista(),
                                      ConversaAberta& aberta = servicos::conversaAberta(),
-                                     QWidget* pai = nullptr, std::function<Store&()> loja = &servicos::loja,
+                                     QWidget* pai = nullptr, std::function<Store&()> loja = &servicos::store,
                                      std::function<Db&()> banco = &servicos::db,
                                      tema::Avisos& avisos = servicos_ui::avisos());
 

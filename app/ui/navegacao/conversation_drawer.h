@@ -215,7 +215,7 @@ struct ServicosDaGaveta {
     AreaTrabalho& area = servicos_ui::areaTrabalho();
     // The preferences: the folders, the projects' catalogue and the local account's generation,
     // asked for at each read.
-    std::function<Store&()> loja = &servicos::loja;
+    std::function<Store&()> loja = &servicos::store;
     // The stored conversations and messages the conversation menu reads, asked for at each read.
     std::function<Db&()> banco = &servicos::db;
     // A deleted conversation's browser sessions and file viewer tabs go with it (both asked

@@ -67,7 +67,7 @@ struct RegistrosDaFicha {
     // The places: where they live, their nicknames, the last SSH connection, the live
     // terminals and the shared folders' clients.
     Projetos& projetos = servicos::projetos();
-    Store& store = servicos::loja();
+    Store& store = servicos::store();
     Terminais& terminais = servicos::terminais();
     PastasEmRede& pastasEmRede = servicos::pastasEmRede();
 };

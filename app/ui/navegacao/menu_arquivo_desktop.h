@@ -23,7 +23,7 @@ using Caminho = std::function<QCoro::Task<QString>()>;
 // Shows the menu at `naTela` (screen coordinates), titled `nome`; answers the menu, which
 // deletes itself when closed. `store` tells which local account is signed in.
 QMenu* menuArquivoDesktop(QWidget* contexto, QPoint naTela, QString nome, Caminho caminho,
-                          const Store& store = servicos::loja());
+                          const Store& store = servicos::store());
 // The default name of the saved copy: the display name's base name, else "arquivo".
 QString nomeParaSalvar(const QString& nome);
 

@@ -2,6 +2,7 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/json.h"
 #include "core/ferramentas/catalogo.h"
@@ -248,7 +249,7 @@ ServicosDosPerfis ServicosDosPerfis::doSistema() {
     s.conta = [] {
         const std::optional<ZuAccount>& conta = servicos::sessaoDaConta().conta();
         if (conta) return chaveDeConta(conta->email);
-        Store& loja = servicos::loja();
+        Store& loja = servicos::store();
         return loja.preferenciasCarregadas() ? chaveDeConta(loja.contaLocal()) : QString();
     };
     s.projetoAberto = [] {

@@ -103,14 +103,14 @@ struct DadosPainelMemoriaProjeto {
 // its generation) and the command checkpoints.
 struct ServicosDaMemoria {
     CoordenadorMemoriaProjeto& coordenador = servicos::memoriaDosProjetos();
-    const Store& loja = servicos::loja();
+    const Store& loja = servicos::store();
     CheckpointsComandos& comandos = servicos::checkpointsComandos();
 };
 
 namespace memoria_projeto_ui {
 
 // The current local account (trimmed, lower case); empty when none or unreadable.
-QString contaAtual(const Store& loja = servicos::loja());
+QString contaAtual(const Store& loja = servicos::store());
 // The conversation a panel of `projeto` serves: the listed one with `conversaId` of this
 // account, else a placeholder kept in memory only.
 Conversation conversaDoPainel(const AnfitriaoMemoriaProjeto& anfitriao, const QString& conversaId,
@@ -125,7 +125,7 @@ MemoriaProjetoPage* abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemoriaPro
                                           Projeto projeto, Conversation conversa,
                                           TurnosDaMemoria turnos = {}, ServicosDaMemoria servicos = {});
 // The local account, its generation and the signed-in account, as the page compares them.
-QStringList identidadeDasContas(const AnfitriaoMemoriaProjeto& anfitriao, const Store& loja = servicos::loja());
+QStringList identidadeDasContas(const AnfitriaoMemoriaProjeto& anfitriao, const Store& loja = servicos::store());
 // The review service's undo of turns.
 TurnosDaMemoria turnosDaRevisao(RevisaoDeAlteracoes& revisao);
 

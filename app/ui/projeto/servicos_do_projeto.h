@@ -25,7 +25,7 @@ struct ServicosDoProjeto {
     Tarefas& tarefas = servicos::tarefas();
     Terminais& terminais = servicos::terminais();
     // The local store: the local account and its generation, which a late answer checks.
-    Store& loja = servicos::loja();
+    Store& loja = servicos::store();
     // Code problems of a file, the folders of a paired device, the project's code map, the
     // preview of a document and the file permission of this computer.
     Lsp& lsp = servicos::lsp();
@@ -47,5 +47,5 @@ struct ServicosDoSeletorDeProjeto {
     ListaDeConversas& lista = servicos::lista();
     Projetos& projetos = servicos::projetos();
     Terminais& terminais = servicos::terminais();
-    Store& loja = servicos::loja();
+    Store& loja = servicos::store();
 };

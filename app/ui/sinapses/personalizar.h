@@ -37,7 +37,7 @@ struct ServicosDaPersonalizacao {
     AlertasDaSinapse& alertas = servicos::alertasDaSinapse();
     DiarioDeBordo& diario = estado.diarioDeBordo();
     Tarefas& tarefas = servicos::tarefas();
-    Store* loja = &servicos::loja();
+    Store* loja = &servicos::store();
     std::function<QCoro::Task<QList<Message>>(QString)> lerMensagens = servicos::lerMensagens;
     std::function<void(QString)> abrirSinapse = servicos::abrirSinapse;
     // Whether the desktop asks for less motion: the floating mascot's eyes then stay still.

@@ -46,7 +46,7 @@ public:
     // ones are empty); `oculto`: the fields take a secret; `loja` holds the account whose tasks
     // these are, which must not change between the opening and the sending.
     FormularioParalelo(QString titulo, QStringList campos, QStringList valores, bool oculto, Acao aoEnviar,
-                       QWidget* pai = nullptr, const Store& loja = servicos::loja());
+                       QWidget* pai = nullptr, const Store& loja = servicos::store());
     ~FormularioParalelo() override;
 
     // The check run before the action (none by default).

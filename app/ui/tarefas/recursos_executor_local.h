@@ -43,12 +43,12 @@ QCoro::Task<std::optional<LeituraDeGpu>> lerGpuLocal();
 // With an executor id (trimmed), exactly "local:" followed by this device's id; without one, the
 // executor label, trimmed and lower-cased, is "macos local". The device's id is the one `loja`
 // keeps.
-bool missaoRodaNesteAparelho(const MissaoLonga& missao, const Store& loja = servicos::loja());
+bool missaoRodaNesteAparelho(const MissaoLonga& missao, const Store& loja = servicos::store());
 // The missions in progress (newest update first) of a conversation the current account sees that
 // run here.
 QList<MissaoLonga> missoesLocaisEmAndamento(const Tarefas& tarefas = servicos::tarefas(),
                                             const MissoesLongas& missoes = servicos::missoesLongas(),
-                                            const Store& loja = servicos::loja());
+                                            const Store& loja = servicos::store());
 
 // "12,5 %"-style value with one decimal and the unit, or "Sem leitura" (translated) when missing or
 // not finite.

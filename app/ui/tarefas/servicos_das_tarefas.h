@@ -48,7 +48,7 @@ struct ServicosDasTarefas {
     RecursosTarefaLonga& recursos = servicos::recursosDasTarefas();
     Automacoes& automacoes = servicos::automacoes();
     // The settings store: the task owner, the long-task profile and the account generation.
-    Store& store = servicos::loja();
+    Store& store = servicos::store();
     // The local database: the conversation of a parallel task.
     Db& banco = servicos::db();
     // The permissions a parallel task's git steps ask for (made when first asked for), and the

@@ -112,7 +112,7 @@ private:
 // gives the store of the local account and the server's saved password; it is asked at each
 // check, as the store may be replaced while the form is open.
 QCoro::Task<bool> conectarSsh(QWidget* contexto, std::shared_ptr<Terminal> terminal, OpcoesDoFormularioSsh opcoes,
-                              SessaoDaConta& sessao, std::function<Store&()> loja = &servicos::loja);
+                              SessaoDaConta& sessao, std::function<Store&()> loja = &servicos::store);
 // The picker of this computer's ~/.ssh: a host of the config or a key alone; none when
 // dismissed, or when there is nothing (a top notice says so).
 QCoro::Task<std::optional<HostSsh>> escolherDoSsh(QWidget* contexto);

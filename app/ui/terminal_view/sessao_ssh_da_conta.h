@@ -27,7 +27,7 @@ struct ParDaConta {
 
 // The account pair as it is now: the signed-in account's id (none when signed out) and
 // the preference "conta_local" of `loja` (empty before the preferences are loaded).
-ParDaConta parDaConta(const SessaoDaConta& sessao, const Store& loja = servicos::loja());
+ParDaConta parDaConta(const SessaoDaConta& sessao, const Store& loja = servicos::store());
 
 class SessaoSshDaConta : public QWidget {
     Q_OBJECT

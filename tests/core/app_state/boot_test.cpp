@@ -1,3 +1,4 @@
+#include "apoio/store_de_teste.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "apoio/automacoes_de_teste.h"
 #include "core/app_state/estado_apoio.h"
@@ -47,12 +48,12 @@ protected:
     // Seeds the preferences the boot reads, through a store opened beforehand.
     void preparar(const std::function<void(Store&)>& semear) {
         abrirStore();
-        semear(Store::instance());
+        semear(servicos::store());
         girar();
         auto c = std::make_unique<apoio::CofreNaMemoria>();
         c->itens = cofre->itens;
         cofre = c.get();
-        Store::reiniciarParaTeste(std::move(c));
+        apoio::reiniciarStore(std::move(c));
         estado().reiniciarParaTeste();
     }
     QStringList etapas;
@@ -144,7 +145,7 @@ TEST_F(Boot, AgrupamentoSempreProjeto) {
         preparar([&](Store& s) { aguardar(s.setAgrupamento(salvo)); });
         aguardar(estado().boot());
         EXPECT_EQ(estado().lista().agrupamento(), models::Agrupamento::projeto) << salvo.toStdString();
-        EXPECT_EQ(Store::instance().agrupamentoSalvo(), QStringLiteral("projeto")) << salvo.toStdString();
+        EXPECT_EQ(servicos::store().agrupamentoSalvo(), QStringLiteral("projeto")) << salvo.toStdString();
     }
 }
 
@@ -208,7 +209,7 @@ TEST_F(Boot, ListaDeMcpsLegadosFeitaUmaVez) {
     preparar([](Store& s) { aguardar(s.setMcpsPorConversa({{"c1", {"srv"}}, {"c2", {}}, {"", {"x"}}})); });
     aguardar(estado().boot());
     girar();
-    EXPECT_EQ(Store::instance().mcpConversasLegadas(), QStringList{"c1"});
+    EXPECT_EQ(servicos::store().mcpConversasLegadas(), QStringList{"c1"});
 
     preparar([](Store& s) {
         aguardar(s.setMcpConversasLegadas({}));
@@ -216,7 +217,7 @@ TEST_F(Boot, ListaDeMcpsLegadosFeitaUmaVez) {
     });
     aguardar(estado().boot());
     girar();
-    EXPECT_EQ(Store::instance().mcpConversasLegadas(), QStringList{});
+    EXPECT_EQ(servicos::store().mcpConversasLegadas(), QStringList{});
 }
 
 TEST_F(Boot, ProvedorDaCasaRenomeadoSoQuandoDifere) {
@@ -227,7 +228,7 @@ TEST_F(Boot, ProvedorDaCasaRenomeadoSoQuandoDifere) {
     aguardar(estado().boot());
     const QString nome = presets::presetById(QStringLiteral("lumora"))->name;
     EXPECT_EQ(estado().provedores().provedores().first().name, nome);
-    EXPECT_EQ(Store::instance().loadProviders().first().name, nome);
+    EXPECT_EQ(servicos::store().loadProviders().first().name, nome);
     EXPECT_EQ(estado().provedores().provedores().size(), 2);
 }
 
@@ -449,7 +450,7 @@ TEST_F(Boot, TrustedHostKeysAreKeptInTheirPreference) {
               QStringLiteral("SHA256:velha"));
     aguardar(servicos::chavesConhecidas().confiar(QStringLiteral("127.0.0.1"), 2200, QStringLiteral("ssh-ed25519"),
                                                   QStringLiteral("SHA256:nova")));
-    const std::optional<QString> guardado = Store::instance().preferencias().lerTexto(u"chaves_conhecidas"_qs);
+    const std::optional<QString> guardado = servicos::store().preferencias().lerTexto(u"chaves_conhecidas"_qs);
     ASSERT_TRUE(guardado);
     EXPECT_EQ(json::ler(*guardado), (Json{{"127.0.0.1:2200", {{"ssh-ed25519", "SHA256:nova"}}},
                                           {"antigo.exemplo:2222", {{"ssh-ed25519", "SHA256:velha"}}}}));
@@ -467,7 +468,7 @@ TEST_F(Boot, TheProjectsOfTheLastRunComeBack) {
     app.caminho = pasta.path();
     servicos::projetos().abrir(app);
     aguardar(servicos::projetos().gravacoesFeitas());
-    const std::optional<QString> lista = Store::instance().projetos();
+    const std::optional<QString> lista = servicos::store().projetos();
     ASSERT_TRUE(lista.has_value());
     objetosDaRaiz().refazerProjetosParaTeste();
     preparar([&](Store& s) { aguardar(s.setProjetos(*lista)); });

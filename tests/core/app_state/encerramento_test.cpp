@@ -60,7 +60,7 @@ class Encerramento : public EstadoTeste {};
 
 TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
     abrirStore();
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = servicos::store().chaveDoDonoDasTarefas();
     Tarefa rodando;
     rodando.id = "t1";
     rodando.donoLocal = dono;
@@ -212,7 +212,7 @@ TEST_F(Encerramento, ClosesTheCurrentProjectAndKeepsTheList) {
     servicos::projetos().abrir(app);
     aguardar(estado().encerrar());
     EXPECT_FALSE(servicos::projetos().atual().has_value());
-    const Json guardado = json::ler(Store::instance().projetos().value_or(QString()));
+    const Json guardado = json::ler(servicos::store().projetos().value_or(QString()));
     EXPECT_TRUE(guardado.value("atual", Json()).is_null());
     ASSERT_TRUE(guardado.value("recentes", Json()).is_array());
     ASSERT_EQ(guardado["recentes"].size(), 1u);
@@ -287,16 +287,16 @@ public:
 
 TEST_F(UsoContado, LocalAiUsageGoesOnlyWhenSignedInAndTheSwitchIsOn) {
     // Signed out: nothing, whatever the switch says.
-    aguardar(Store::instance().setContarUsoIaLocal(true));
+    aguardar(servicos::store().setContarUsoIaLocal(true));
     aguardar(estado().sessaoDaConta().contarUsoDaIaLocal(10, 20));
     EXPECT_TRUE(servidor.pedidosEm("/zu/uso-modo").isEmpty());
 
     estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "eu@x.com"));
-    aguardar(Store::instance().setContarUsoIaLocal(false));
+    aguardar(servicos::store().setContarUsoIaLocal(false));
     aguardar(estado().sessaoDaConta().contarUsoDaIaLocal(10, 20));
     EXPECT_TRUE(servidor.pedidosEm("/zu/uso-modo").isEmpty());
 
-    aguardar(Store::instance().setContarUsoIaLocal(true));
+    aguardar(servicos::store().setContarUsoIaLocal(true));
     aguardar(estado().sessaoDaConta().contarUsoDaIaLocal(10, 20));
     const auto pedidos = servidor.pedidosEm("/zu/uso-modo");
     ASSERT_EQ(pedidos.size(), 1);
@@ -317,7 +317,7 @@ TEST_F(UsoContado, ASavedCommandCountsWithoutAnAccountSnapshotAndFailuresAreSwal
     servidor.roteirizar("POST", "/zu/uso", apoio::Roteiro::json(500, R"({"error":"x"})"));
     aguardar(estado().sessaoDaConta().contarUsoDeRecurso());
     estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "eu@x.com"));
-    aguardar(Store::instance().setContarUsoIaLocal(true));
+    aguardar(servicos::store().setContarUsoIaLocal(true));
     servidor.roteirizar("POST", "/zu/uso-modo", apoio::Roteiro::json(500, R"({"error":"x"})"));
     aguardar(estado().sessaoDaConta().contarUsoDaIaLocal(1, 2));
     EXPECT_EQ(servidor.pedidosEm("/zu/uso").size(), 2);

@@ -12,6 +12,7 @@
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/sshd_local.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
@@ -171,7 +172,7 @@ public:
         // The reset lets a write of the case before end first (a chain it left running saves the
         // preferences whole): removed before it, the file would come back with that case's
         // providers and this case would start from them.
-        Store::reiniciarParaTeste(std::move(c));
+        apoio::reiniciarStore(std::move(c));
         QFile::remove(Store::caminhoDasPreferencias());
         apoio::reiniciarBanco({pasta.path()});
         estado().reiniciarParaTeste();
@@ -217,9 +218,9 @@ public:
 
     static AppState& estado() { return AppState::instance(); }
     static void abrirStore() {
-        apoio::aguardar(Store::instance().init());
+        apoio::aguardar(servicos::store().init());
         // Turn tests count the model's calls; the model title after an answer has its own tests.
-        apoio::aguardar(Store::instance().setTitulosAutomaticos(false));
+        apoio::aguardar(servicos::store().setTitulosAutomaticos(false));
     }
     template <typename T> static T aguardar(QCoro::Task<T>&& t) { return apoio::aguardar(std::move(t)); }
 
@@ -371,7 +372,7 @@ public:
     }
     // The key file stored for the project's server (under the current local owner).
     void usarChave(const QString& chave) {
-        ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(QStringLiteral("127.0.0.1"), sshd.porta(),
+        ASSERT_TRUE(aguardar(servicos::store().writeSshKeyPath(QStringLiteral("127.0.0.1"), sshd.porta(),
                                                                sshd.usuario(), chave)));
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
@@ -386,7 +387,7 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(QStringLiteral("eu"))));
+        ASSERT_TRUE(aguardar(servicos::store().setContaLocal(QStringLiteral("eu"))));
         estado().provedores().definirProvedores({perfil(QStringLiteral("p1"))});
         // The owner says yes to every door a turn asks; permission tests set their own answer.
         apoio::pedidosDeTeste().autorizacao =
@@ -418,7 +419,7 @@ class CodigoNoProjeto : public TurnoDoDono {
 public:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
+        ASSERT_TRUE(aguardar(servicos::store().setTarefasLongasAtivas(true)));
         Projeto local;
         local.nome = QStringLiteral("app");
         local.caminho = pasta.path();

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        aguardar(Store::instance().setContaLocal(u"Ana@Exemplo.com"_s));
+        aguardar(servicos::store().setContaLocal(u"Ana@Exemplo.com"_s));
         estado().provedores().definirProvedores({perfil(u"p1"_s, u"modelo-x"_s)});
     }
     static ConversaDeFora deFora(const QString& id, const QString& titulo, QList<Fala> falas,
@@ -73,7 +73,7 @@ TEST_F(Importacao, WritesAnOrdinaryLocalConversationFiledUnderTheSource) {
     EXPECT_EQ(mensagens[1].createdAt, 1'700'000'123'001);
     EXPECT_EQ(mensagens[1].status, QString::fromLatin1(models::statusConcluida));
     // The source became a chat folder, once; the list shows the conversation.
-    EXPECT_EQ(Store::instance().pastas().count(u"Claude Code"_s), 1);
+    EXPECT_EQ(servicos::store().pastas().count(u"Claude Code"_s), 1);
     EXPECT_TRUE(std::any_of(estado().lista().conversas().begin(), estado().lista().conversas().end(),
                             [&](const Conversation& x) { return x.id == id; }));
 }
@@ -82,7 +82,7 @@ TEST_F(Importacao, WritesAnOrdinaryLocalConversationFiledUnderTheSource) {
 // without the stamp the next workspace pass takes a name deleted before for still deleted and
 // drops the folder. A folder already there keeps its stamp.
 TEST_F(Importacao, TheSourcesFolderIsStampedMadeAfterItsNamesLastDeletion) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const qint64 apagada = QDateTime::currentSecsSinceEpoch() + 30;
     ASSERT_TRUE(aguardar(s.setPastasApagadas({{u"Claude Code"_s, apagada}})));
     ASSERT_TRUE(aguardar(s.setPastas({u"Minha"_s})));
@@ -99,7 +99,7 @@ TEST_F(Importacao, ASecondUnchangedImportWritesNothingAndChangesAreRewritten) {
     const ConversaDeFora c = deFora(u"S1"_s, u"Título"_s, duas());
     EXPECT_EQ(importar({c}), 1);
     EXPECT_EQ(importar({c}), 0);
-    EXPECT_EQ(Store::instance().pastas().count(u"Claude Code"_s), 1);
+    EXPECT_EQ(servicos::store().pastas().count(u"Claude Code"_s), 1);
 
     // A new answer in the history, and a title the person changed here: both come back.
     const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
@@ -219,27 +219,27 @@ TEST_F(Importacao, ImportsOfEarlierFormsAreFoundAgain) {
 
 TEST_F(Importacao, SourcesAreRememberedOnlyWhenSyncIsOn) {
     importar({deFora(u"S4"_s, u"T"_s, duas())});
-    EXPECT_TRUE(Store::instance().fontesDeImportacaoSincronizadas().isEmpty());
-    aguardar(Store::instance().setSincronizarImportacoes(true));
+    EXPECT_TRUE(servicos::store().fontesDeImportacaoSincronizadas().isEmpty());
+    aguardar(servicos::store().setSincronizarImportacoes(true));
     importar({deFora(u"S5"_s, u"T"_s, duas(), u"codex"_s)});
-    EXPECT_EQ(Store::instance().fontesDeImportacaoSincronizadas(), QSet<QString>{u"codex"_s});
+    EXPECT_EQ(servicos::store().fontesDeImportacaoSincronizadas(), QSet<QString>{u"codex"_s});
     app_state::OpcoesDaImportacao semRegistro;
     semRegistro.registrarFontes = false;
     aguardar(app_state::importarVarias(estado(), {deFora(u"S6"_s, u"T"_s, duas())}, semRegistro));
-    EXPECT_EQ(Store::instance().fontesDeImportacaoSincronizadas(), QSet<QString>{u"codex"_s});
+    EXPECT_EQ(servicos::store().fontesDeImportacaoSincronizadas(), QSet<QString>{u"codex"_s});
 }
 
 TEST_F(Importacao, SwitchingTheAccountStopsBeforeTheNextConversation) {
     app_state::OpcoesDaImportacao opcoes;
     opcoes.progresso = [](int feitas, int) {
-        if (feitas == 1) apoio::aguardar(Store::instance().setContaLocal(u"beto"_s));
+        if (feitas == 1) apoio::aguardar(servicos::store().setContaLocal(u"beto"_s));
     };
-    aguardar(Store::instance().setSincronizarImportacoes(true));
+    aguardar(servicos::store().setSincronizarImportacoes(true));
     const int escritas = aguardar(app_state::importarVarias(
         estado(), {deFora(u"A"_s, u"T"_s, duas()), deFora(u"B"_s, u"T"_s, duas())}, opcoes));
     EXPECT_EQ(escritas, 1);
-    EXPECT_FALSE(Store::instance().pastas().contains(u"Claude Code"_s));
-    EXPECT_TRUE(Store::instance().fontesDeImportacaoSincronizadas().isEmpty());
+    EXPECT_FALSE(servicos::store().pastas().contains(u"Claude Code"_s));
+    EXPECT_TRUE(servicos::store().fontesDeImportacaoSincronizadas().isEmpty());
     EXPECT_FALSE(aguardar(servicos::db().getConversation(
         Importador::idLocal(deFora(u"B"_s, u"T"_s, duas()), u"ana@exemplo.com"_s))));
 }
@@ -261,9 +261,9 @@ TEST_F(Importacao, TheStartUpSyncReadsTheSyncedSourcesAgain) {
 
     // Off, or on without sources: nothing.
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
-    aguardar(Store::instance().setSincronizarImportacoes(true));
+    aguardar(servicos::store().setSincronizarImportacoes(true));
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
-    aguardar(Store::instance().setFontesDeImportacaoSincronizadas({u"codex"_s, u"claude-code"_s}));
+    aguardar(servicos::store().setFontesDeImportacaoSincronizadas({u"codex"_s, u"claude-code"_s}));
     // Another sync already running: nothing.
     estado().lista().definirSincronizandoImportacoes(true);
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);

@@ -161,7 +161,7 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
     t.inicio = 10;
     t.fim = 20;
     // Without automatic continuation the record shows what the end left to check.
-    ASSERT_TRUE(aguardar(Store::instance().setContinuarTarefaLongaAutomaticamente(false)));
+    ASSERT_TRUE(aguardar(servicos::store().setContinuarTarefaLongaAutomaticamente(false)));
     aguardar(estado().missoes().aoTerminarTarefaDaMissao(t));
     std::optional<Message> r = guardada(c.id, u"r0"_s);
     ASSERT_TRUE(r && r->execucao);
@@ -178,7 +178,7 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
     EXPECT_TRUE(transporte->historicos.isEmpty());
 
     // With it, the record goes on in a resumed turn of the mission's next cycle.
-    ASSERT_TRUE(aguardar(Store::instance().setContinuarTarefaLongaAutomaticamente(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setContinuarTarefaLongaAutomaticamente(true)));
     guardarTurno();
     servicos::missoesLongas().definirParaTeste({m});
     aguardar(estado().missoes().aoTerminarTarefaDaMissao(t));
@@ -320,7 +320,7 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
 }
 
 TEST_F(MissaoAutomatica, ACodePromptWaitsQueuedWhenEveryMissionSlotIsTakenUnlessItsOwnMissionRuns) {
-    ASSERT_NO_FATAL_FAILURE(aguardar(Store::instance().setMaxTarefasLongasSimultaneas(4)));
+    ASSERT_NO_FATAL_FAILURE(aguardar(servicos::store().setMaxTarefasLongasSimultaneas(4)));
     QList<MissaoLonga> outras;
     for (int i = 0; i < 4; ++i) {
         MissaoLonga m = missao(EstadoMissaoLonga::ativa);
@@ -358,7 +358,7 @@ class MissaoEmSsh : public EstadoComSshd {
 protected:
     void SetUp() override {
         EstadoComSshd::SetUp();
-        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
+        ASSERT_TRUE(aguardar(servicos::store().setTarefasLongasAtivas(true)));
         Conversation c = conversa(u"c1"_s);
         c.projeto = kProjeto;
         c.codigo = true;
@@ -419,7 +419,7 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
 TEST_F(MissaoAutomatica, AFinishedCodeTurnStopsTheProcessesItForgotButNotTheOnesItsMissionWaitsFor) {
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     // Three tasks run at once on this computer.
-    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(3));
+    aguardar(servicos::store().setMaxProcessosLocaisTarefaLonga(3));
     OpcoesDoComando doTurno;
     doTurno.escopo = u"r1"_s;
     OpcoesDoComando deOutro;

@@ -2,6 +2,7 @@
 // the old ones stay for the work still on its way to them but leave the root, and the fresh
 // ones tell the root's listeners as the first ones did.
 
+#include "apoio/store_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
 
@@ -28,6 +29,8 @@
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "data/store.h"
+#include "ia_local/ponte/ponte_app.h"
+#include "ia_local/ponte/ponte_celular.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,7 +262,7 @@ TEST_F(ReinicioDaRaiz, TheFreshHooksCatalogueLoadsOntoTheFreshBus) {
 // check, as each would at the end: left running, they would serve or check for a case that is
 // over.
 TEST_F(ReinicioDaRaiz, TheRetiredBridgeAndUpdaterStop) {
-    ASSERT_TRUE(aguardar(Store::instance().setIntegracaoNavegadorAtiva(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setIntegracaoNavegadorAtiva(true)));
     servicos::integracaoNavegador().porta = 0;
     aguardar(servicos::integracaoNavegador().iniciar());
     const QPointer<IntegracaoNavegador> ponte = &servicos::integracaoNavegador();
@@ -308,6 +311,22 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
             EXPECT_EQ(mudou.count(), 1) << p.parte << " after reset " << rodada + 1;
         }
     }
+}
+
+// The phone bridge the root keeps for the whole process keeps its secrets in the vault of the
+// store of each moment: after the next case's reset, in the new store's, never the freed one.
+TEST_F(ReinicioDaRaiz, ThePhoneBridgeKeepsItsSecretsInTheVaultOfTheStoreOfTheMoment) {
+    PonteDoCelular& ponte = estado().ponteCelular().ponte();
+    girar();
+    auto novo = std::make_unique<apoio::CofreNaMemoria>();
+    apoio::CofreNaMemoria* depois = novo.get();
+    apoio::reiniciarStore(std::move(novo));
+    cofre = depois;
+
+    aguardar(ponte.esquecer(u"pc-1"_s));
+    ASSERT_EQ(depois->itens.size(), 1);
+    EXPECT_TRUE(depois->itens.firstKey().endsWith(u"@sem-conta"_s));
+    EXPECT_EQ(depois->itens.first(), u"[]"_s);
 }
 
 } // namespace

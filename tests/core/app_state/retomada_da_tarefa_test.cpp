@@ -243,7 +243,7 @@ TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn)
 // handed over to a new turn or declined: its resumption mark goes, another task's stays.
 TEST_F(Retomada, TheAreaKeptForAResumeIsReleasedOnceTheRecordIsHandedOverOrDeclined) {
     const QString areas = pasta.path() + u"/areas"_s;
-    ASSERT_TRUE(aguardar(Store::instance().setRaizWorktrees(areas)));
+    ASSERT_TRUE(aguardar(servicos::store().setRaizWorktrees(areas)));
     Projeto solta;
     solta.nome = u"solta"_s;
     solta.caminho = pasta.path() + u"/solta"_s;

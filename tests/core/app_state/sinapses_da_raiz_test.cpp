@@ -2,6 +2,7 @@
 // the store of each moment, and a reset of the root makes it again in the same place (what
 // holds it reaches the fresh one), while the mission logbooks it works with stay.
 
+#include "apoio/store_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
 
@@ -25,7 +26,7 @@ class SinapsesDaRaiz : public EstadoTeste {
 protected:
     static Json cacheDe(const QString& conta) {
         const std::optional<QString> texto =
-            Store::instance().preferencias().lerTexto(u"sinapses:"_s + conta);
+            servicos::store().preferencias().lerTexto(u"sinapses:"_s + conta);
         return texto ? json::ler(*texto) : Json();
     }
     static void esperarGravacoes() {
@@ -56,7 +57,7 @@ TEST_F(SinapsesDaRaiz, TheCacheIsWrittenIntoTheStoreOfThisMoment) {
     EXPECT_EQ(cacheDe(u"ana"_s)["pastas"], Json({{"s1", {"/srv/fotos"}}}));
 
     // The store made again, as a test reset does: the next save goes into the new one.
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
     QFile::remove(Store::caminhoDasPreferencias());
     abrirStore();
     ASSERT_TRUE(cacheDe(u"ana"_s).is_null());

@@ -24,7 +24,7 @@ const QString kManifesto = QStringLiteral("/dl/abc/linux/update-linux.json");
 // The updater's host: the test's store, the notices on the test bus and the local log.
 class ObjetosDaAtualizacao final : public AnfitriaoDaAtualizacao {
 public:
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
     LogLocal& log() override { return servicos::log(); }
     Notificacoes& notificacoes() override { return servicos::notificacoes(); }
 };
@@ -104,14 +104,14 @@ TEST_F(Atualizacao, VersaoMaiorAvisaUmaVezTambemDepoisDeReiniciar) {
     EXPECT_EQ(servico.avisos[0].titulo, u"Chat Lumora IA 1.3.0 chegou");
     EXPECT_EQ(servico.avisos[0].corpo, u"Clique para baixar a versão nova.");
     EXPECT_TRUE(servico.avisos[0].acoes.contains(u"Baixar"_qs));
-    EXPECT_EQ(Store::instance().versaoNovaAvisada(), 1013);
+    EXPECT_EQ(servicos::store().versaoNovaAvisada(), 1013);
     const auto pedido = servidor.pedidosEm(kManifesto).first();
     EXPECT_EQ(pedido.cabecalho("User-Agent"), QByteArray("ChatLumoraIA/0.0.0"));
 
     verificar();
     // A restart: the store opens again from the same file, and a fresh updater checks.
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    apoio::aguardar(Store::instance().init());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::aguardar(servicos::store().init());
     Updater depois{objetos};
     depois.definirEnderecoDoManifesto(QUrl(servidor.url() + kManifesto));
     verificar(depois);
@@ -158,7 +158,7 @@ TEST_F(Atualizacao, MesmoCodigoOuManifestoRuimNaoAvisam) {
     EXPECT_FALSE(u.versaoNova())
         << "codes are compared with the whole build number, not the last three digits";
     EXPECT_TRUE(servico.avisos.isEmpty());
-    EXPECT_EQ(Store::instance().versaoNovaAvisada(), 0);
+    EXPECT_EQ(servicos::store().versaoNovaAvisada(), 0);
 }
 
 TEST_F(Atualizacao, VigiaChecaACada60sEInstalarEsperaOTrabalho) {

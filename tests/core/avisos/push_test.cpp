@@ -168,7 +168,7 @@ TEST_F(AvisoDoAparelho, SessaoEncerradaDuranteOAvisoNaoEnvia) {
 // leaves the process's untouched.
 TEST_F(AvisoDoAparelho, OAvisoDaquiSaiNosAvisosDoAnfitriao) {
     struct AvisosProprios final : AnfitriaoDoPush, AnfitriaoDasNotificacoes {
-        Store& store() override { return Store::instance(); }
+        Store& store() override { return servicos::store(); }
         Notificacoes& notificacoes() override { return proprias; }
         void tocarNoComputador() override {}
         std::optional<RemetenteDoAviso> remetenteDaResposta(const QString&,

@@ -1,3 +1,4 @@
+#include "apoio/store_de_teste.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/conversas/status_na_lista.h"
@@ -162,8 +163,8 @@ TEST_F(StatusTeste, TodosEResumoPorPasta) {
 }
 
 TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    apoio::aguardar(Store::instance().init());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::aguardar(servicos::store().init());
     servicos::tarefas().reiniciarParaTeste();
     partes_da_raiz::refazerMissoesLongas();
     objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"escondida"; });

@@ -3,6 +3,7 @@
 #include "apoio/portas_do_processo.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@
 
 namespace {
 std::optional<bool> iniciarComSistema() {
-    return Store::instance().preferencias().lerBool(u"sinapse-iniciar-sistema"_qs);
+    return servicos::store().preferencias().lerBool(u"sinapse-iniciar-sistema"_qs);
 }
 
 QByteArray ler(const QString& caminho) {
@@ -109,11 +110,11 @@ TEST_F(InicioComSistemaTest, FirstCompanionHookTurnsItOnAndClosesToTheTray) {
     // Set by the tray wiring; here as that wiring sets it.
     inicio_com_sistema::aoCriarPrimeiraSinapse() = [this]() -> QCoro::Task<> {
         co_await i.definir(true);
-        co_await Store::instance().setFecharNaBandeja(true);
+        co_await servicos::store().setFecharNaBandeja(true);
     };
     apoio::preferir(u"fechar_na_bandeja"_qs, false);
     apoio::aguardar(inicio_com_sistema::aoCriarPrimeiraSinapse()());
     EXPECT_TRUE(i.ativo());
-    EXPECT_TRUE(Store::instance().fecharNaBandeja());
+    EXPECT_TRUE(servicos::store().fecharNaBandeja());
     inicio_com_sistema::aoCriarPrimeiraSinapse() = {};
 }

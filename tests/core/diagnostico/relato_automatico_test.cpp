@@ -1,3 +1,5 @@
+#include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/diagnostico/relato_automatico.h"
 #include "core/texto/redator.h"
 
@@ -44,8 +46,8 @@ class RelatoAutomaticoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RelatoAutomatico::reiniciarParaTeste();
-        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-        apoio::aguardar(Store::instance().init());
+        apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+        apoio::aguardar(servicos::store().init());
         conta.perfil = app_state::PerfilDeSync{u"zu"_qs, servidor.url() + u"/api/v1/"_qs};
         app_state::instalarContaDeSync(&conta);
         depuracao::desviarParaTeste([this](const QString& l) { linhas.append(l); });

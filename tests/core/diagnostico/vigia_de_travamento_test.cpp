@@ -83,7 +83,7 @@ struct Congelamento : VigiaDeTravamentoTest {
         t.conversaId = u"c1"_qs;
         t.tipo = models::TipoTarefa::agente;
         t.estado = models::EstadoTarefa::rodando;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         servicos::tarefas().definirParaTeste({t});
         objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& c) { return c == u"c1"; });
         apoio::agentesDeTeste().aoPausar = [](Tarefa) -> QCoro::Task<bool> { co_return true; };

@@ -8,6 +8,7 @@
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_simulada.h"
 #include "apoio/impressao.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/servicos.h"
@@ -74,7 +75,7 @@ public:
     bool emPrimeiroPlano() const override { return primeiroPlano; }
     bool encerrando() const override { return false; }
     Db& banco() override { return servicos::db(); }
-    Store& loja() override { return Store::instance(); }
+    Store& loja() override { return servicos::store(); }
     Projetos& registroDeProjetos() override { return servicos::projetos(); }
     bool sincronizando() const override { return sinc; }
     void definirSincronizando(bool v) override { sinc = v; }
@@ -170,9 +171,9 @@ public:
         ASSERT_TRUE(pasta.isValid());
         apoio::reiniciarBanco({pasta.path(), 5000});
         // Reset first: it lets a write of the case before end, which would bring the file back.
-        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+        apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
         QFile::remove(Store::caminhoDasPreferencias());
-        apoio::aguardar(Store::instance().init());
+        apoio::aguardar(servicos::store().init());
         depuracao::desviarParaTeste([this](const QString& l) { linhas.append(l); });
         ProviderProfile p;
         p.id = QStringLiteral("zu");

@@ -37,17 +37,17 @@ TEST_F(EspelhoTeste, FolderStampsDecideAcrossDevices) {
         em.insert(QString::fromLatin1(c.nome), c.criadaAqui);
         apagadas[c.nome] = c.apagadaLa;
     }
-    aguardar(Store::instance().setPastas(pastas));
-    aguardar(Store::instance().setPastasEm(em));
+    aguardar(servicos::store().setPastas(pastas));
+    aguardar(servicos::store().setPastasEm(em));
     conta.espaco = {{"pastas", Json::array()}, {"pastas_apagadas", apagadas}, {"revisao", 4}};
 
     aguardar(espelho->sincronizarEspaco());
     for (const Caso& c : casos)
-        EXPECT_EQ(Store::instance().pastas().contains(QString::fromLatin1(c.nome)), c.fica) << c.nome;
+        EXPECT_EQ(servicos::store().pastas().contains(QString::fromLatin1(c.nome)), c.fica) << c.nome;
     EXPECT_EQ(conta.salvamentosDoEspaco, 1);
     EXPECT_EQ(conta.espaco["pastas"], Json::array({"de-volta"}));
     EXPECT_EQ(conta.espaco["pastas_apagadas"]["velha"], 100);
-    EXPECT_EQ(Store::instance().pastasApagadas().value(u"empate"_qs), 100);
+    EXPECT_EQ(servicos::store().pastasApagadas().value(u"empate"_qs), 100);
     EXPECT_EQ(host.recalculos, 1);
 }
 
@@ -106,7 +106,7 @@ TEST_F(EspelhoTeste, ChatMarksMoveFoldersAndZuModeAcrossDevices) {
 TEST_F(EspelhoTeste, ProjectsOfThisDeviceAreNeverReplacedByTheAccount) {
     host.projetos = {projetoDoEspaco(u"meu"_qs, u"este-pc"_qs, 10),
                      projetoDoEspaco(u"alheio"_qs, u"outro-pc"_qs, 10)};
-    aguardar(Store::instance().setProjetosEm({{u"alheio"_qs, 5}}));
+    aguardar(servicos::store().setProjetosEm({{u"alheio"_qs, 5}}));
     Json meuNaConta = projetoDoEspaco(u"meu"_qs, u"este-pc"_qs, 99);
     meuNaConta["caminho"] = "/outro/caminho";
     Json alheioNaConta = projetoDoEspaco(u"alheio"_qs, u"outro-pc"_qs, 20);
@@ -123,7 +123,7 @@ TEST_F(EspelhoTeste, ProjectsOfThisDeviceAreNeverReplacedByTheAccount) {
     EXPECT_EQ(p[0]["caminho"], "/srv/meu");
     EXPECT_EQ(p[1]["caminho"], "/srv/movido");
     EXPECT_EQ(p[2]["nome"], "novo");
-    EXPECT_EQ(Store::instance().projetosEm().value(u"alheio"_qs), 8);
+    EXPECT_EQ(servicos::store().projetosEm().value(u"alheio"_qs), 8);
 }
 
 TEST_F(EspelhoTeste, TheNewerFolderOrderDecidesAndIsWrittenWhereItIsOlder) {
@@ -142,7 +142,7 @@ TEST_F(EspelhoTeste, TheNewerFolderOrderDecidesAndIsWrittenWhereItIsOlder) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        Store& s = Store::instance();
+        Store& s = servicos::store();
         ASSERT_TRUE(aguardar(s.setOrdemPastas(c.ordemLocal)));
         ASSERT_TRUE(aguardar(s.setOrdemPastasEm(c.localEm)));
         conta.espaco = {
@@ -169,7 +169,7 @@ TEST_F(EspelhoTeste, AProjectAddedWhileThePassWritesStays) {
     apoio::GravacoesRetidas retidas;
     auto passe = espelho->sincronizarEspaco();
     // The pass merged (its stamps are in memory) and waits for their writes.
-    ASSERT_TRUE(apoio::girarAte([] { return Store::instance().projetosEm().contains(u"da-conta"_qs); }));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::store().projetosEm().contains(u"da-conta"_qs); }));
     host.projetos.append(projetoDoEspaco(u"novo"_qs, u"este-pc"_qs));
     retidas.soltar();
     aguardar(std::move(passe));
@@ -225,7 +225,7 @@ TEST_F(EspelhoTeste, AChangeMadeWhileThePassRunsIsNeverOverwritten) {
         apoio::GravacoesRetidas retidas;
         auto passe = espelho->sincronizarEspaco();
         // The pass listed the conversations, merged the folders and waits for their writes.
-        ASSERT_TRUE(apoio::girarAte([&] { return Store::instance().pastasEm().contains(pastaNova); }));
+        ASSERT_TRUE(apoio::girarAte([&] { return servicos::store().pastasEm().contains(pastaNova); }));
         Conversation mudada = *aguardar(servicos::db().getConversation(id));
         caso.mudanca(mudada);
         aguardar(servicos::db().upsertConversation(mudada));

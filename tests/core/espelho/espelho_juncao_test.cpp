@@ -22,11 +22,11 @@ TEST_F(EspelhoTeste, TheFirstCheckIsTheCleanUpAndMergesByContent) {
     copia["client_id"] = "";
     copia["messages"][0]["created_at"] = (p.createdAt + 1500) / 1000;
     conta.por(copia);
-    aguardar(Store::instance().setMetricasCodingSincronizadas(true));
+    aguardar(servicos::store().setMetricasCodingSincronizadas(true));
 
     const ZuSync cliente(conta.base(), u"k"_qs);
     EXPECT_EQ(aguardar(espelho->conferirDuplicadas(cliente)), 1);
-    EXPECT_TRUE(Store::instance().faxinaDuplicadasFeita());
+    EXPECT_TRUE(servicos::store().faxinaDuplicadasFeita());
     EXPECT_TRUE(escreveu(u"[sync] duplicada juntada (faxina/conteudo)"_qs));
     // The pending one stays under its own id and takes the remote id; the copy goes.
     EXPECT_FALSE(aguardar(servicos::db().getConversation(c.id)));
@@ -50,7 +50,7 @@ TEST_F(EspelhoTeste, TheFirstCheckIsTheCleanUpAndMergesByContent) {
 }
 
 TEST_F(EspelhoTeste, TheServerLinkFindsTwinsTheContentCannot) {
-    aguardar(Store::instance().setFaxinaDuplicadasFeita());
+    aguardar(servicos::store().setFaxinaDuplicadasFeita());
     const Conversation p = local(u"pendente"_qs, std::nullopt, kT - 1000);
     mensagem(p.id, u"p-u1"_qs, u"user"_qs, u"oi"_qs, kT - 900);
     const Conversation c = local(u"copia"_qs, u"s1"_qs, kT - 500);

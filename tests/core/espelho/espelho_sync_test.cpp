@@ -71,7 +71,7 @@ TEST_F(EspelhoTeste, AFirstPassWritesServerConversationsWithTheirOrigins) {
     EXPECT_EQ(aguardar(servicos::db().byRemoteId(u"s-vazia"_qs)), std::nullopt);
 
     // The next pass stops below the newest server time of that first page.
-    EXPECT_EQ(Store::instance().lastSync(), 1'699'999'000 * 1000LL);
+    EXPECT_EQ(servicos::store().lastSync(), 1'699'999'000 * 1000LL);
     EXPECT_EQ(host.redesOk, 1);
 }
 
@@ -80,13 +80,13 @@ TEST_F(EspelhoTeste, PagingStopsAtTheLastCleanPassAndNeverComparesTheDeviceClock
     for (int i = 0; i < 7; ++i)
         conta.por(remota(u"s"_qs + QString::number(i), 1, 1'699'990'000 + i * 10));
     // Updated times by page: [60, 50], [40, 30], [20, 10], [0].
-    aguardar(Store::instance().setLastSync((1'699'990'000 + 30) * 1000LL));
+    aguardar(servicos::store().setLastSync((1'699'990'000 + 30) * 1000LL));
     EXPECT_EQ(aguardar(espelho->sincronizar(6)), 4);
     EXPECT_EQ(conta.pedidos("GET", kLista), 2);
     EXPECT_EQ(host.conferidas, 2);
 
     // last_sync 0 never stops early: the walk ends at the page count given.
-    aguardar(Store::instance().setLastSync(0));
+    aguardar(servicos::store().setLastSync(0));
     conta.servidor.limparPedidos();
     aguardar(espelho->sincronizar(3));
     EXPECT_EQ(conta.pedidos("GET", kLista), 3);
@@ -99,11 +99,11 @@ TEST_F(EspelhoTeste, OneFailedDownloadKeepsTheOthersAndArmsTheRetry) {
     conta.por(remota(u"sumida"_qs, 1, 1'699'997'000));
     conta.falhar("GET", caminhoDe(u"ruim"_qs), {500});
     conta.falhar("GET", caminhoDe(u"sumida"_qs), {404});
-    aguardar(Store::instance().setLastSync(123));
+    aguardar(servicos::store().setLastSync(123));
 
     EXPECT_EQ(aguardar(espelho->sincronizar()), 1);
     EXPECT_TRUE(aguardar(servicos::db().byRemoteId(u"boa"_qs)));
-    EXPECT_EQ(Store::instance().lastSync(), 123);
+    EXPECT_EQ(servicos::store().lastSync(), 123);
     EXPECT_EQ(host.aviso, u"Algumas conversas não responderam e serão tentadas de novo.");
     EXPECT_TRUE(escreveu(u"[sync] nao baixei ruim: "_qs));
     // A 404 is not a failure: the id is recorded as missing.
@@ -226,7 +226,7 @@ TEST_F(EspelhoTeste, ABusyConversationIsSkippedUntilAFreeLaterPass) {
     EXPECT_EQ(aguardar(servicos::db().getConversation(c.id))->revision, 0);
 
     host.ocupadas.clear();
-    aguardar(Store::instance().setLastSync(0));
+    aguardar(servicos::store().setLastSync(0));
     aguardar(espelho->sincronizar());
     EXPECT_EQ(aguardar(servicos::db().getConversation(c.id))->revision, 5);
     EXPECT_EQ(aguardar(servicos::db().listMessages(c.id)).size(), 2);
@@ -237,7 +237,7 @@ TEST_F(EspelhoTeste, DeletionRecordsOfTheListLeaveMarkersForNeverMirroredConvers
         Json{{"id", "s-apagada"}, {"client_id", "c-apagada"}, {"deleted_at", 1'690'000'000}});
     conta.por(remota(u"s-apagada"_qs, 1, 1'699'999'000, u"c-apagada"_qs));
     aguardar(espelho->sincronizar());
-    const auto lapides = Store::instance().conversasApagadas();
+    const auto lapides = servicos::store().conversasApagadas();
     EXPECT_EQ(lapides.value(u"c:c-apagada"_qs), 1'690'000'000);
     EXPECT_EQ(lapides.value(u"r:s-apagada"_qs), 1'690'000'000);
     // Its stale server copy is never brought back.
@@ -255,7 +255,7 @@ TEST_F(EspelhoTeste, OnePageOfDeletionRecordsTreatsEachConversationByWhatItIsHer
                        Json{{"id", "s3"}, {"client_id", "fora"}, {"deleted_at", 1'690'000'200}},
                        Json{{"id", ""}, {"client_id", "sem-id"}, {"deleted_at", 1'690'000'300}}};
     aguardar(espelho->sincronizar());
-    const auto lapides = Store::instance().conversasApagadas();
+    const auto lapides = servicos::store().conversasApagadas();
     EXPECT_EQ(lapides, (MapaDeInteiros{{u"c:ninguem"_qs, 1'690'000'000},
                                        {u"r:s1"_qs, 1'690'000'000},
                                        {u"c:seguida"_qs, kInicioMs / 1000},
@@ -268,6 +268,6 @@ TEST_F(EspelhoTeste, OnePageOfDeletionRecordsTreatsEachConversationByWhatItIsHer
 
     // The next pass meets the same records: nothing changes.
     aguardar(espelho->sincronizar());
-    EXPECT_EQ(Store::instance().conversasApagadas(), lapides);
+    EXPECT_EQ(servicos::store().conversasApagadas(), lapides);
     EXPECT_EQ(host.apagadas, QStringList{seguida.id});
 }

@@ -301,7 +301,7 @@ TEST_F(CorposDeArquivos, APatchAppliesAsOneBatchAndRestoresItselfWhenAWriteFails
         {"caminho":"dois.txt","modo":"criar","conteudo":"dois\n"},
         {"caminho":"tres.txt","modo":"remover"}])");
     // The person approves the first change and refuses the second.
-    aguardar(Store::instance().setAprovarAntesDeGravar(true));
+    aguardar(servicos::store().setAprovarAntesDeGravar(true));
     pessoa.respostas = {true, false};
     Acao a = rodar(u"aplicar_patch"_s, Json{{"alteracoes", alteracoes}});
     EXPECT_FALSE(a.ok);
@@ -313,7 +313,7 @@ TEST_F(CorposDeArquivos, APatchAppliesAsOneBatchAndRestoresItselfWhenAWriteFails
     EXPECT_EQ(ler(u"tres.txt"_s), "tres\n");
     EXPECT_EQ(pessoa.edicoes.size(), 2) << "the restore asks nobody";
 
-    aguardar(Store::instance().setAprovarAntesDeGravar(false));
+    aguardar(servicos::store().setAprovarAntesDeGravar(false));
     a = rodar(u"aplicar_patch"_s, Json{{"alteracoes", alteracoes}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(a.rotulo, u"Aplicou alterações (3)"_s);
@@ -432,10 +432,10 @@ TEST_F(CorposDeArquivos, AFailedPatchThatRestoredItselfCanStillBeUndone) {
         {"caminho":"dois.txt","modo":"criar","conteudo":"dois\n"},
         {"caminho":"tres.txt","trecho_antigo":"tres","trecho_novo":"TRES"}])");
     escrever(u"tres.txt"_s, "tres\n");
-    aguardar(Store::instance().setAprovarAntesDeGravar(true));
+    aguardar(servicos::store().setAprovarAntesDeGravar(true));
     pessoa.respostas = {true, true, false};
     a = rodar(u"aplicar_patch"_s, Json{{"alteracoes", alteracoes}});
-    aguardar(Store::instance().setAprovarAntesDeGravar(false));
+    aguardar(servicos::store().setAprovarAntesDeGravar(false));
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.endsWith(u"O lote foi restaurado."_s)) << a.saida.toStdString();
     EXPECT_EQ(ler(u"um.txt"_s), "um!\n");

@@ -263,7 +263,7 @@ TEST_F(CorposDeComandos, LongCommandsBecomeDurableTasks) {
 
     // A scan of the whole disk needs a confirmation; refused, nothing runs. (The two tasks above
     // may still run: a third place on this computer lets the scan start beside them.)
-    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(3));
+    aguardar(servicos::store().setMaxProcessosLocaisTarefaLonga(3));
     aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     pessoa.respostas = {false};
     a = rodar(u"rodar_comando"_s, Json{{"comando", "ls /"}});
@@ -394,7 +394,7 @@ TEST_F(CorposDeComandos, TheTaskToolsShowStopAndAnswer) {
     longa.id = u"t-longa"_s;
     longa.titulo = u"build"_s;
     longa.comando = u"make"_s;
-    longa.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+    longa.donoLocal = servicos::store().chaveDoDonoDasTarefas();
     longa.estado = models::EstadoTarefa::terminou;
     longa.codigoDeSaida = 2;
     longa.saida = QString(6'000, u'a') + QString(4'000, u'b');

@@ -7,6 +7,8 @@
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/executor_de_teste.h"
 #include "apoio/servidor_simulado.h"
+#include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "data/store.h"
@@ -288,14 +290,14 @@ TEST_F(PesquisaWebServidores, ServerFailuresBecomeReadableTexts) {
 }
 
 TEST_F(PesquisaWebServidores, KeepsTheListSelectionAndKeysInTheStore) {
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     ServidorPesquisa inativo = servidor(TipoServidorPesquisa::brave, {}, u"Brave"_s, u"b"_s);
     inativo.ativo = false;
     aguardar(store.saveSearchServers(
         {servidor(TipoServidorPesquisa::searxng, u"https://s.example/"_s, u"SX"_s, u"s"_s).toJson(),
          inativo.toJson(), Json("lixo"), Json{{"nome", "sem id"}}}));
     aguardar(store.setActiveSearchServer(u"b"_s));
-    aguardar(p().carregar(&store));
+    aguardar(p().carregar());
     EXPECT_EQ(p().servidores().size(), 2);
     EXPECT_TRUE(p().usaPesquisaDaCasa());
     EXPECT_EQ(store.activeSearchServerId(), u"b"_s); // not rewritten at load
@@ -332,13 +334,28 @@ TEST_F(PesquisaWebServidores, KeepsTheListSelectionAndKeysInTheStore) {
               u"Nenhum servidor personalizado está ativo. Use a pesquisa nativa do provedor."_s);
 }
 
+// The list, the selection and the keys go to the store of each moment: after a reset puts a new
+// store over the same file, the servers loaded before are selected and keyed in the new one.
+TEST_F(PesquisaWebServidores, WritesToTheStoreOfTheMomentAfterAReset) {
+    aguardar(p().salvar(servidor(TipoServidorPesquisa::searxng, u"https://s.example/"_s, u"SX"_s, u"s"_s)));
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    Store& nova = servicos::store();
+    aguardar(nova.init());
+
+    aguardar(p().selecionar(u"s"_s));
+    EXPECT_EQ(nova.activeSearchServerId(), u"s"_s);
+    aguardar(p().salvar(servidor(TipoServidorPesquisa::brave, {}, u"Brave"_s, u"b"_s), u"chave"_s));
+    EXPECT_EQ(nova.loadSearchServers().size(), 2u);
+    EXPECT_EQ(aguardar(nova.readSearchKey(u"b"_s)), u"chave"_s);
+}
+
 // A key the vault does not give is neither "needs a key" nor a search sent without it.
 TEST_F(PesquisaWebServidores, AKeyTheVaultDoesNotGiveStopsTheSearchWithTheVaultSentence) {
     auto novo = std::make_unique<apoio::CofreNaMemoria>();
     apoio::CofreNaMemoria* cofre = novo.get();
-    Store::reiniciarParaTeste(std::move(novo));
-    aguardar(Store::instance().init());
-    Store& store = Store::instance();
+    apoio::reiniciarStore(std::move(novo));
+    aguardar(servicos::store().init());
+    Store& store = servicos::store();
     stand.roteirizar("*", u"/*"_s,
                      apoio::Roteiro::json(200, resultados(Json::array({item(u"https://um.example/"_s)}))));
     const QString frase = u"O cofre de senhas do sistema não respondeu — nada foi enviado sem a chave. "
@@ -350,7 +367,7 @@ TEST_F(PesquisaWebServidores, AKeyTheVaultDoesNotGiveStopsTheSearchWithTheVaultS
         aguardar(store.saveSearchServers({s.toJson()}));
         aguardar(store.writeSearchKey(u"s"_s, u"chave-da-busca"_s));
         aguardar(store.setActiveSearchServer(u"s"_s));
-        aguardar(p().carregar(&store));
+        aguardar(p().carregar());
         ASSERT_TRUE(p().servidorAtivo());
         cofre->falharLeituras = true;
         EXPECT_EQ(falhaDe(p().pesquisar(u"x"_s, 6)), frase);

@@ -368,7 +368,7 @@ TEST_F(FilaLocal, RodarEmSeguidaDesisteQuandoAConversaNaoSeLibera) {
 }
 
 TEST_F(FilaLocal, AbrirEmNovoChatCopiaAjustesTituloEServidores) {
-    aguardar(Store::instance().setTitulosAutomaticos(true));
+    aguardar(servicos::store().setTitulosAutomaticos(true));
     Conversation c = conversa("c");
     c.model = QStringLiteral("modelo-a");
     c.systemPrompt = QStringLiteral("seja breve");
@@ -384,7 +384,7 @@ TEST_F(FilaLocal, AbrirEmNovoChatCopiaAjustesTituloEServidores) {
     const QString longo = QString(60, QLatin1Char('x'));
     const Message m = enfileirar(c, longo);
     enfileirar(c, "fica");
-    aguardar(Store::instance().setMcpsPorConversa({{QStringLiteral("c"), {QStringLiteral("srv")}}}));
+    aguardar(servicos::store().setMcpsPorConversa({{QStringLiteral("c"), {QStringLiteral("srv")}}}));
 
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.vinculadas.insert("c"); });
     EXPECT_FALSE(aguardar(estado().envio().abrirMensagemDaFilaEmNovoChat("c", m.id)).has_value());
@@ -414,7 +414,7 @@ TEST_F(FilaLocal, AbrirEmNovoChatCopiaAjustesTituloEServidores) {
     EXPECT_FALSE(n->pinned);
     EXPECT_EQ(n->syncState, QStringLiteral("local"));
     EXPECT_EQ(n->title.left(51), QString(48, QLatin1Char('x')) + QStringLiteral("..."));
-    EXPECT_EQ(Store::instance().mcpsPorConversa().value(*novo), QStringList{QStringLiteral("srv")});
+    EXPECT_EQ(servicos::store().mcpsPorConversa().value(*novo), QStringList{QStringLiteral("srv")});
     // The prompt left the source conversation and was sent in the new one.
     EXPECT_FALSE(guardada("c", m.id).has_value());
     EXPECT_EQ(estado().envio().filaDe("c").size(), 1);

@@ -7,6 +7,7 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
@@ -76,12 +77,12 @@ protected:
         auto novoCofre = std::make_unique<apoio::CofreNaMemoria>();
         novoCofre->itens = ap.cofre;
         cofre = novoCofre.get();
-        Store::reiniciarParaTeste(std::move(novoCofre));
-        aguardar(Store::instance().init());
+        apoio::reiniciarStore(std::move(novoCofre));
+        aguardar(servicos::store().init());
         apoio::reiniciarBanco({ap.casa.path()});
         estado().reiniciarParaTeste();
-        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
-        ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(ap.id)));
+        ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"eu"_s)));
+        ASSERT_TRUE(aguardar(servicos::store().setIdAparelho(ap.id)));
         ProviderProfile sync = perfil(u"sync"_s);
         sync.baseUrl = conta.base();
         sync.zuSync = true;
@@ -203,8 +204,8 @@ protected:
                                   {"executor_id", "aparelho-a"},
                                   {"supported_requirements", Json::array({"plan_readonly_v1"})}});
         entrar(b);
-        aguardar(Store::instance().salvarCanalDaFila(kPar, kSegredo, expira));
-        aguardar(Store::instance().salvarConteudoDaFila(kPar, kConteudo));
+        aguardar(servicos::store().salvarCanalDaFila(kPar, kSegredo, expira));
+        aguardar(servicos::store().salvarConteudoDaFila(kPar, kConteudo));
         preparar();
         ASSERT_TRUE(cliente());
         semRelogio();
@@ -266,11 +267,11 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
         const Json itens = filas.fila(kRemota).value("items", Json::array());
         return itens.size() == 1 && texto(itens[0], "state") == u"completed";
     });
-    ASSERT_TRUE(aguardar(Store::instance().lerConteudoDaFila(par)));
+    ASSERT_TRUE(aguardar(servicos::store().lerConteudoDaFila(par)));
     // A made the content key and shows its fingerprint to compare with B's.
     const QString impressaoDeA = FilasDePrompts::impressaoDaChaveNova(a.conversa);
     EXPECT_EQ(impressaoDeA,
-              ChavesDaFila::impressaoDoConteudo(*aguardar(Store::instance().lerConteudoDaFila(par))));
+              ChavesDaFila::impressaoDoConteudo(*aguardar(servicos::store().lerConteudoDaFila(par))));
     ASSERT_FALSE(impressaoDeA.isEmpty());
 
     // B registers its queue key; A, with the conversation open, then delivers the envelope.
@@ -284,15 +285,15 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
     ASSERT_EQ(filas.envelopes.size(), 1);
     EXPECT_EQ(texto(filas.envelopes[0], "device_id"), b.id);
     EXPECT_EQ(texto(filas.envelopes[0], "pairing_id"), par);
-    const QString conteudoDeA = *aguardar(Store::instance().lerConteudoDaFila(par));
+    const QString conteudoDeA = *aguardar(servicos::store().lerConteudoDaFila(par));
 
     // B opens it, stores channel and key, and queues a prompt that travels sealed.
     entrar(b);
     aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
-    EXPECT_EQ(aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()), conteudoDeA);
+    EXPECT_EQ(aguardar(servicos::store().lerConteudoDaFila(par)).value_or(QString()), conteudoDeA);
     EXPECT_EQ(FilasDePrompts::impressaoDaChaveNova(b.conversa), impressaoDeA)
         << "B shows the fingerprint A shows for the key it received";
-    const auto canais = aguardar(Store::instance().canaisFilaPrompts());
+    const auto canais = aguardar(servicos::store().canaisFilaPrompts());
     ASSERT_EQ(canais.size(), 1u);
     EXPECT_EQ(canais[0].id, par);
     EXPECT_EQ(aguardar(estado().envio().enviarEm(b.conversa, u"segundo pedido secreto"_s, {}, true)),
@@ -517,7 +518,7 @@ TEST_F(Seguidor, TokenDoLeaseFicaNoCofre) {
     cliente()->leases.insert(u"i1"_s, token);
     EXPECT_ANY_THROW(aguardar(cliente()->terminar(u"i1"_s, u"completed"_s, Json::object())));
     ASSERT_TRUE(cliente()->temFinalizacoesPendentes());
-    const QString salvo = Store::instance().filaPromptsSalva(atual->conversa);
+    const QString salvo = servicos::store().filaPromptsSalva(atual->conversa);
     EXPECT_TRUE(salvo.contains(u"i1"_s));
     EXPECT_FALSE(salvo.contains(token));
     bool noCofre = false;
@@ -557,7 +558,7 @@ TEST_F(Seguidor, ValidadeDoVinculoQueNaoCabeEmMilissegundos) {
         json::texto(Json{{"auth_secret", json::js(kSegredo)}, {"content_key", json::js(kConteudo)}})))};
     relogio::RelogioManual::atual()->avancar(10'000);
     aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
-    EXPECT_FALSE(aguardar(Store::instance().lerConteudoDaFila(kPar)));
+    EXPECT_FALSE(aguardar(servicos::store().lerConteudoDaFila(kPar)));
     EXPECT_TRUE(estado().envio().estado().envelopesRecebidos.isEmpty());
 }
 
@@ -695,7 +696,7 @@ TEST_F(Seguidor, PlanoPedeSuporteDoExecutor) {
 
 TEST_F(Seguidor, TrocaDeContaNoMeioDoPedido) {
     const auto f = cliente();
-    const QString salvo = Store::instance().filaPromptsSalva(atual->conversa);
+    const QString salvo = servicos::store().filaPromptsSalva(atual->conversa);
     auto pausa = f->operar(u"pause"_s, Json::object(), std::nullopt);
     // The request is on its way when the local owner's queues are cleared.
     estado().envio().limparFilasDaMemoria();
@@ -705,7 +706,7 @@ TEST_F(Seguidor, TrocaDeContaNoMeioDoPedido) {
     } catch (const ConflitoNaFila& c) {
         EXPECT_EQ(c.codigo, u"account_changed");
     }
-    EXPECT_EQ(Store::instance().filaPromptsSalva(atual->conversa), salvo);
+    EXPECT_EQ(servicos::store().filaPromptsSalva(atual->conversa), salvo);
     EXPECT_FALSE(FilasDePrompts::filaCompartilhadaDe(atual->conversa));
 }
 
@@ -747,10 +748,10 @@ TEST_F(Seguidor, EstadoSalvoIlegivelOuDeFilaExtintaNaoPrendeAConversa) {
     };
 
     // An unreadable saved state is dropped: the queue is read again and a client made.
-    aguardar(Store::instance().salvarFilaPrompts(id, u"{corrompido"_s));
+    aguardar(servicos::store().salvarFilaPrompts(id, u"{corrompido"_s));
     reabrir();
     ASSERT_TRUE(cliente());
-    EXPECT_TRUE(json::tentarLer(Store::instance().filaPromptsSalva(id)).value_or(Json()).is_object());
+    EXPECT_TRUE(json::tentarLer(servicos::store().filaPromptsSalva(id)).value_or(Json()).is_object());
 
     // A saved state whose queue the server no longer has is dropped too; the binding, which
     // shows no work, then decides, and prompts are no longer refused.
@@ -760,7 +761,7 @@ TEST_F(Seguidor, EstadoSalvoIlegivelOuDeFilaExtintaNaoPrendeAConversa) {
     filas.apagar(kRemota);
     reabrir();
     EXPECT_FALSE(cliente());
-    EXPECT_TRUE(Store::instance().filaPromptsSalva(id).isEmpty());
+    EXPECT_TRUE(servicos::store().filaPromptsSalva(id).isEmpty());
     EXPECT_FALSE(estado().envio().vinculada(id));
     EXPECT_FALSE(FilasDePrompts::indisponibilidadeDaFila(id, false));
 }
@@ -802,7 +803,7 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
                                ChavesDaFila::digestPublica(publicaBoa)};
     const QString segredo = aguardar(ChavesDaFila::abrir(escopo, filas.envelopes[0], QByteArray(32, '\x05')));
     EXPECT_EQ(texto(json::ler(segredo.toUtf8()), "content_key"),
-              aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()));
+              aguardar(servicos::store().lerConteudoDaFila(par)).value_or(QString()));
 
     // Delivered once per queue-state lifetime.
     relogio::RelogioManual::atual()->avancar(10'000);
@@ -812,8 +813,8 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
 
     // The server relays envelopes for the queue this device runs: none is taken, whatever
     // the binding it shows then, even while the content key is not made yet.
-    const QString canalDeA = aguardar(Store::instance().canaisFilaPrompts()).at(0).segredo;
-    const QString conteudoDeA = aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString());
+    const QString canalDeA = aguardar(servicos::store().canaisFilaPrompts()).at(0).segredo;
+    const QString conteudoDeA = aguardar(servicos::store().lerConteudoDaFila(par)).value_or(QString());
     ASSERT_FALSE(conteudoDeA.isEmpty());
     const QByteArray privada = QByteArray::fromBase64(
         cofre->itens.value(cofre->itens.keys().filter(u"prompt_queue_private_"_s).value(0)).toLatin1(),
@@ -842,9 +843,9 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
             json::texto(Json{{"auth_secret", json::js(canalDeles)}, {"content_key", json::js(deles)}}))));
         relogio::RelogioManual::atual()->avancar(10'000);
         aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
-        EXPECT_EQ(aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()),
+        EXPECT_EQ(aguardar(servicos::store().lerConteudoDaFila(par)).value_or(QString()),
                   c.semConteudo ? QString() : conteudoDeA);
-        const auto canais = aguardar(Store::instance().canaisFilaPrompts());
+        const auto canais = aguardar(servicos::store().canaisFilaPrompts());
         ASSERT_EQ(canais.size(), 1u);
         EXPECT_EQ(canais[0].segredo, canalDeA);
         // The fingerprint shown stays the one of the key made here.
@@ -866,7 +867,7 @@ TEST_F(Seguidor, EnvelopeNaoTrocaAsChavesGuardadas) {
     const qint64 expira = json::inteiroTruncado(filas.vinculos[kRemota], "expires_at").value_or(0);
     const QString outroConteudo = ChavesDaFila::b64(QByteArray(32, '\x09'));
     const QString outroCanal = u"canal-que-o-servidor-conhece-0123456789"_s;
-    const auto canal = [&] { return aguardar(Store::instance().canaisFilaPrompts()).at(0); };
+    const auto canal = [&] { return aguardar(servicos::store().canaisFilaPrompts()).at(0); };
     const struct {
         const char* caso;
         QString auth, conteudo;
@@ -893,7 +894,7 @@ TEST_F(Seguidor, EnvelopeNaoTrocaAsChavesGuardadas) {
             json::texto(Json{{"auth_secret", json::js(c.auth)}, {"content_key", json::js(c.conteudo)}})))};
         relogio::RelogioManual::atual()->avancar(10'000);
         aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
-        EXPECT_EQ(aguardar(Store::instance().lerConteudoDaFila(kPar)).value_or(QString()), kConteudo);
+        EXPECT_EQ(aguardar(servicos::store().lerConteudoDaFila(kPar)).value_or(QString()), kConteudo);
         EXPECT_EQ(canal().segredo, kSegredo);
         EXPECT_EQ(canal().expiraEm, c.expiraS);
         EXPECT_EQ(estado().envio().estado().envelopesRecebidos.size(), c.recebido ? 1 : 0);

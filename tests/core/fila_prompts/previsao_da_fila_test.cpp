@@ -195,24 +195,24 @@ protected:
 };
 
 TEST_F(PrevisaoDaFilaNoEstado, HistoricoPorDonoLocal) {
-    aguardar(Store::instance().setContaLocal(u"ana@x.com"_s));
+    aguardar(servicos::store().setContaLocal(u"ana@x.com"_s));
     amostras(2, 10'000);
-    const QString daAna = Store::instance().historicoFilaPrompts();
+    const QString daAna = servicos::store().historicoFilaPrompts();
     EXPECT_EQ(json::ler(daAna).size(), 2u);
 
     // Another local owner: the estimator empties and loads that owner's (empty) history.
-    aguardar(Store::instance().setContaLocal(u"bia@x.com"_s));
+    aguardar(servicos::store().setContaLocal(u"bia@x.com"_s));
     FilasDePrompts::carregarHistoricoDaFila();
     EXPECT_TRUE(filas().estimador.historico().isEmpty());
     amostras(1, 20'000);
 
-    aguardar(Store::instance().setContaLocal(u"ana@x.com"_s));
+    aguardar(servicos::store().setContaLocal(u"ana@x.com"_s));
     FilasDePrompts::carregarHistoricoDaFila();
     ASSERT_EQ(filas().estimador.historico().size(), 2);
     EXPECT_EQ(filas().estimador.historico().first().duracaoMs, 10'000);
 
     // Clearing the queue state forgets whose history was loaded; a broken entry is skipped.
-    aguardar(Store::instance().salvarHistoricoFilaPrompts(
+    aguardar(servicos::store().salvarHistoricoFilaPrompts(
         uR"([{"proveniencia":"x"},7,{"proveniencia":"prompt/v1","modelo":"","modo":"chat","caracteres":1,"ferramentas":0,"duracao_ms":5}])"_s));
     estado().envio().esquecerFilasCompartilhadas();
     EXPECT_TRUE(filas().donoDoHistorico.isEmpty());
@@ -222,7 +222,7 @@ TEST_F(PrevisaoDaFilaNoEstado, HistoricoPorDonoLocal) {
 }
 
 TEST_F(PrevisaoDaFilaNoEstado, FimDoTurnoDeixaUmaAmostraPorResposta) {
-    aguardar(Store::instance().setContaLocal(u" Ana@X.com "_s));
+    aguardar(servicos::store().setContaLocal(u" Ana@X.com "_s));
     Conversation c = conversa(u"c"_s, u"p1"_s, u"modelo-c"_s);
     c.conta = u"ana@x.com"_s;
     c.codigo = true;
@@ -281,7 +281,7 @@ TEST_F(PrevisaoDaFilaNoEstado, AmostraLevaOModoQueAConversaUsa) {
         {"coding", true, false, QString(), u"code"_s},
         {"plain", false, false, QString(), u"chat"_s},
     };
-    aguardar(Store::instance().setContaLocal(u"ana@x.com"_s));
+    aguardar(servicos::store().setContaLocal(u"ana@x.com"_s));
     int n = 0;
     for (const Caso& caso : casos) {
         Conversation c = conversa(u"c"_s + QString::number(++n));

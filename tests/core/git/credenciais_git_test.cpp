@@ -9,6 +9,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 
 #include <QTemporaryDir>
 
@@ -272,7 +273,7 @@ TEST_F(Credenciais, SavingATokenChecksItAndTheHost) {
 // The account's host: the settings store this test opened.
 class LojaDoTeste final : public AnfitriaoDasCredenciaisGit {
 public:
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
 };
 
 TEST(CredenciaisDaConta, ATokenGoesToTheSettingsVaultUnderTheAccountsOwnerOnly) {

@@ -13,6 +13,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/ferramentas.h"
 
@@ -487,7 +488,7 @@ TEST_F(IntegracaoNavegadorTeste, AnExtensionCannotOpenTheSitePolicy) {
     e.enviar(Json{{"type", "site_policy"}, {"policy", "todos"}});
     e.enviar(Json{{"type", "tab"}, {"title", "depois"}});
     EXPECT_TRUE(girarAte([this] { return ponteDoTeste->clientes().first().titulo == u"depois"_s; }));
-    EXPECT_NE(Store::instance().politicaSitesNavegador(), u"todos"_s);
+    EXPECT_NE(servicos::store().politicaSitesNavegador(), u"todos"_s);
     EXPECT_EQ(e.recebidas.size(), lidas) << "no configuration was pushed";
     EXPECT_EQ(IntegracaoNavegador::normalizarNavegadorParaTeste(u"  "_s), u"Navegador"_s);
     EXPECT_EQ(IntegracaoNavegador::normalizarNavegadorParaTeste(u"Mozilla Safari"_s), u"Safari"_s);

@@ -1,5 +1,6 @@
 #include "core/mcp/mcp_eventos_api.h"
 
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes_apoio.h"
 
 #include "apoio/mcp_de_teste.h"
@@ -219,13 +220,13 @@ TEST_F(EventosApi, SubscribingIsUndoneOnBothSidesWhenAStepFails) {
     ASSERT_EQ(pedido.size(), 1);
     EXPECT_EQ(pedido[0].corpo, R"({"conexao_slug":"loja","tipos":["pedido"]})"); // a process server has no public URL
     const QString chave = u"http%3A%2F%2F127.0.0.1%3A"_s + QString::number(conta_.porta()) + u"%2Fv1:ana:conta-1"_s;
-    EXPECT_EQ(Store::instance().lerIdRemotoMcp(chave), u"srv-1"_s);
-    for (const QString& k : Store::instance().preferencias().chaves())
-        EXPECT_FALSE(Store::instance().preferencias().lerTexto(k).value_or(QString()).contains(u"s3gr3d0"_s)) << k.toStdString();
+    EXPECT_EQ(servicos::store().lerIdRemotoMcp(chave), u"srv-1"_s);
+    for (const QString& k : servicos::store().preferencias().chaves())
+        EXPECT_FALSE(servicos::store().preferencias().lerTexto(k).value_or(QString()).contains(u"s3gr3d0"_s)) << k.toStdString();
 
     // Switching off cancels both and forgets the id.
     aguardar(McpEventosApi::desligarNotificacoes(&apoio::mcpDeTeste().mcp, s, a));
-    EXPECT_FALSE(Store::instance().lerIdRemotoMcp(chave));
+    EXPECT_FALSE(servicos::store().lerIdRemotoMcp(chave));
     EXPECT_EQ(ferramentasChamadas().last(), u"notificacoes_cancelar"_s);
     // A subscription made elsewhere: the account's goes, and the person is told.
     EXPECT_EQ(falhaDe(McpEventosApi::desligarNotificacoes(&apoio::mcpDeTeste().mcp, s, a)),
@@ -277,8 +278,8 @@ TEST_F(EventosApi, TheSubscriptionSecretIsNeitherShownNorSaved) {
         recusaAnotada = recusaAnotada || r.pedido.contains(u"[segredo]"_s);
     }
     EXPECT_TRUE(recusaAnotada) << "the refusal is in the history, with the mark";
-    for (const QString& k : Store::instance().preferencias().chaves())
-        EXPECT_FALSE(Store::instance().preferencias().lerTexto(k).value_or(QString()).contains(u"3gr3"_s))
+    for (const QString& k : servicos::store().preferencias().chaves())
+        EXPECT_FALSE(servicos::store().preferencias().lerTexto(k).value_or(QString()).contains(u"3gr3"_s))
             << k.toStdString();
 }
 

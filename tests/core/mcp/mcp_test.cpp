@@ -1,5 +1,7 @@
 #include "core/mcp/mcp.h"
 
+#include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes_apoio.h"
 
 #include "apoio/cofre_na_memoria.h"
@@ -33,7 +35,7 @@ protected:
         PermissoesTeste::TearDown();
     }
     static Mcp& mcp() { return apoio::mcpDeTeste().mcp; }
-    static apoio::CofreNaMemoria& cofre() { return dynamic_cast<apoio::CofreNaMemoria&>(Store::instance().cofre()); }
+    static apoio::CofreNaMemoria& cofre() { return dynamic_cast<apoio::CofreNaMemoria&>(servicos::store().cofre()); }
     ServidorMcp processo(const QString& nome, const QString& modos = {}) {
         ServidorMcp s;
         s.nome = nome;
@@ -56,7 +58,7 @@ protected:
         }
         return u"(sem falha)"_s;
     }
-    static std::vector<Json> fila() { return Store::instance().filaSyncMcp(); }
+    static std::vector<Json> fila() { return servicos::store().filaSyncMcp(); }
 
     QTemporaryDir pasta;
     Pessoa pessoa;
@@ -74,7 +76,7 @@ TEST_F(RegistroMcp, TokensStayInTheVaultAndAMissingOneIsAnErrorAfterARestart) {
     EXPECT_EQ(aguardar(mcp().adicionar(s, true)), std::nullopt);
     EXPECT_EQ(mcp().estadoDe(*mcp().porSlug(u"meu_servidor"_s)), EstadoMcp::pronto);
 
-    const Json guardado = json::ler(*Store::instance().servidoresMcp());
+    const Json guardado = json::ler(*servicos::store().servidoresMcp());
     ASSERT_EQ(guardado.size(), 1u);
     EXPECT_EQ(guardado[0]["slug"], "meu_servidor");
     EXPECT_EQ(guardado[0]["token_no_cofre"], true);
@@ -93,8 +95,8 @@ TEST_F(RegistroMcp, TokensStayInTheVaultAndAMissingOneIsAnErrorAfterARestart) {
     // Restarted on a device whose vault lacks the entry.
     aguardar(mcp().fecharTodos());
     apoio::reiniciarMcpDeTeste();
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    aguardar(Store::instance().init());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    aguardar(servicos::store().init());
     mcp().carregar();
     const auto lido = mcp().porSlug(u"meu_servidor"_s);
     ASSERT_TRUE(lido);
@@ -282,7 +284,7 @@ TEST_F(RegistroMcp, AFailedTestLeavesNoTraceAndAProcessThatExitsIsAnError) {
 }
 
 TEST_F(RegistroMcp, TheAccountQueueAndTheAccountsList) {
-    aguardar(Store::instance().setIdAparelho(u"este"_s));
+    aguardar(servicos::store().setIdAparelho(u"este"_s));
     ServidorMcp local = processo(u"Local"_s);
     local.ligado = false;
     mcp().registrar(local);
@@ -392,7 +394,7 @@ TEST_F(RegistroMcp, ATokenFollowsOnlyTheAddressItWasSavedFor) {
             EXPECT_EQ(mcp().erroDe(*mcp().porSlug(u"git"_s)), QString::fromUtf16(Mcp::kSemCredencial));
             EXPECT_TRUE(autorizacoes().isEmpty()) << autorizacoes().value(0).toStdString();
             EXPECT_FALSE(cofre().itens.contains(chave));
-            EXPECT_TRUE(Store::instance().tokensMcp().value(u"git"_s).isEmpty());
+            EXPECT_TRUE(servicos::store().tokensMcp().value(u"git"_s).isEmpty());
         }
     }
 

@@ -62,7 +62,7 @@ class SessaoDaMemoria : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(u"Ana"_s));
+        aguardar(servicos::store().setContaLocal(u"Ana"_s));
         Idioma::reiniciarParaTeste();
         apoio::reiniciarPermissoes();
         CheckpointsGitProjeto::reiniciarParaTeste();
@@ -245,7 +245,7 @@ TEST_F(SessaoDaMemoria, SwitchingTheLocalAccountDuringAConclusionStopsIt) {
         if (!trocou && diario().contains(u"<!-- /lumora:sessao -->"_s)) {
             trocou = true;
             // The generation moves at once; the preference is written after.
-            assincrono::soltar([]() -> QCoro::Task<> { co_await Store::instance().setContaLocal(u"bia"_s); }(),
+            assincrono::soltar([]() -> QCoro::Task<> { co_await servicos::store().setContaLocal(u"bia"_s); }(),
                                u"[teste] "_s);
         }
     };
@@ -255,7 +255,7 @@ TEST_F(SessaoDaMemoria, SwitchingTheLocalAccountDuringAConclusionStopsIt) {
     EXPECT_FALSE(QFile::exists(raiz + u"/AGENTS.md"_s));
     // Invalid for good, even once the account is back.
     aoConsultar = nullptr;
-    aguardar(Store::instance().setContaLocal(u"ana"_s));
+    aguardar(servicos::store().setContaLocal(u"ana"_s));
     EXPECT_FALSE(s->valida());
     EXPECT_EQ(erroDe(s->contexto(true)), u"project_memory_identity_changed"_s);
     // The command-checkpoint scope of an invalid session may not write.
@@ -269,7 +269,7 @@ TEST_F(SessaoDaMemoria, SwitchingTheLocalAccountDuringAConclusionStopsIt) {
 
 TEST_F(SessaoDaMemoria, ATurnsCheckpointIdentityFailsOnceItsMemorySessionIsNoLongerValid) {
     Turno t(conversa());
-    t.geracaoDaConta = Store::instance().geracaoContaLocal();
+    t.geracaoDaConta = servicos::store().geracaoContaLocal();
     EXPECT_NO_THROW(app_state::conferirIdentidadeDoCheckpoint(t));
     t.sessaoMemoria = abrir();
     EXPECT_NO_THROW(app_state::conferirIdentidadeDoCheckpoint(t));
@@ -341,7 +341,7 @@ TEST_F(SessaoDaMemoria, ACompactionSummaryJoinsTheJournalOnlyWhileItsProjectIsTh
         return m;
     };
     const Conversation c = conversa();
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const qint64 geracao = servicos::store().geracaoContaLocal();
     auto salvar = [&](const QString& id, qint64 g, const QString& nome) {
         aguardar(app_state::salvarResumoDoProjeto(coordenador, anfitriao(), c, resumo(id), g, projeto, nome, c.updatedAt));
     };

@@ -82,7 +82,7 @@ protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(QStringLiteral(" Ana@Exemplo.com ")));
+        aguardar(servicos::store().setContaLocal(QStringLiteral(" Ana@Exemplo.com ")));
         apoio::reiniciarPermissoes();
         objetosDaRaiz().refazerProjetosParaTeste();
     }
@@ -96,12 +96,12 @@ protected:
     // A zone bound to a project of the current owner.
     static Zona noProjeto(const QString& projeto) {
         Zona z;
-        z.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        z.donoDasPermissoes = servicos::store().donoDasPermissoes();
         z.projetoDasPermissoes = projeto;
         return z;
     }
     static std::optional<QString> preferencia(const QString& chave) {
-        return Store::instance().preferencias().lerTexto(chave);
+        return servicos::store().preferencias().lerTexto(chave);
     }
     // The decision words of the history, newest first.
     static QStringList decisoes(const Zona& zona = Zona{}) {

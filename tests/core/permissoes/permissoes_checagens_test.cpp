@@ -237,11 +237,11 @@ TEST_F(Checagens, AFileChangeIsApprovedOnceAndRefusedWhenTheAccountChangesMeanwh
     // A yes given after the account changed does not write, and is not recorded.
     aguardar(p().limparHistorico(Zona{}));
     pessoa.respostas = {true};
-    pessoa.durante = [] { aguardar(Store::instance().setContaLocal(u"outra@conta"_s)); };
+    pessoa.durante = [] { aguardar(servicos::store().setContaLocal(u"outra@conta"_s)); };
     EXPECT_EQ(falhaDe(p().aprovarEdicao(Zona{}, u"/p/c.txt"_s, u"+x"_s)),
               u"SemPermissao:arquivos:/p/c.txt"_s);
     pessoa.durante = nullptr;
-    aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+    aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
     EXPECT_TRUE(decisoes().isEmpty());
 }
 

@@ -84,11 +84,11 @@ TEST_F(PermissoesModelo, PresetsAndASingleChangeMoveThePolicyAndTheWriteVersion)
 
 TEST_F(PermissoesModelo, EachScopeIsStoredUnderTheDigestOfOwnerAndProject) {
     const QString dono = u"ana@exemplo.com"_s;
-    EXPECT_EQ(Store::instance().donoDasPermissoes(), dono);
+    EXPECT_EQ(servicos::store().donoDasPermissoes(), dono);
     const QString global = u"permissoes_v2_"_s + sha256(dono + QChar(0));
     const QString doProjeto = u"permissoes_v2_"_s + sha256(dono + QChar(0) + u"proj-1"_s);
-    EXPECT_EQ(Store::instance().chaveDasPermissoes(QString()), global);
-    EXPECT_EQ(Store::instance().chaveDasPermissoes(u"proj-1"_s), doProjeto);
+    EXPECT_EQ(servicos::store().chaveDasPermissoes(QString()), global);
+    EXPECT_EQ(servicos::store().chaveDasPermissoes(u"proj-1"_s), doProjeto);
 
     aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     ASSERT_TRUE(preferencia(global));
@@ -160,7 +160,7 @@ TEST_F(PermissoesModelo, StoredStatesAreReadWithTheirPresetsAndRulesOrFallBackTo
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        preferir(Store::instance().chaveDasPermissoes(QString()), c.texto);
+        preferir(servicos::store().chaveDasPermissoes(QString()), c.texto);
         p().carregar();
         for (auto it = c.niveis.cbegin(); it != c.niveis.cend(); ++it)
             EXPECT_EQ(p().de(Zona{}, it.key()), it.value()) << CapacidadeInfo::id(it.key()).toStdString();
@@ -183,7 +183,7 @@ TEST_F(PermissoesModelo, TheHistoryKeepsTheNewest200Decisions) {
     EXPECT_EQ(historico.last().pedido, u"comando 2"_s);
     EXPECT_EQ(historico.first().quando, relogio::agoraMs());
 
-    const Json guardado = json::ler(*preferencia(Store::instance().chaveDasPermissoes(QString())));
+    const Json guardado = json::ler(*preferencia(servicos::store().chaveDasPermissoes(QString())));
     ASSERT_EQ(guardado["historico"].size(), 200u);
     EXPECT_EQ(guardado["historico"][0],
               json::ler(u"{\"c\":\"terminal_local\",\"p\":\"comando 201\",\"d\":\"bloqueado\",\"q\":"_s +
@@ -204,9 +204,9 @@ TEST_F(PermissoesModelo, TheHistoryHoldsTheRedactorsMarkInPlaceOfEverySecret) {
         EXPECT_FALSE(aguardar(p().autorizar(Zona{}, Capacidade::terminalLocal, f.texto))) << f.nome;
     const QList<RegistroDePermissao> historico = p().historico(Zona{});
     ASSERT_EQ(historico.size(), formas.size());
-    const QString guardado = *preferencia(Store::instance().chaveDasPermissoes(QString()));
+    const QString guardado = *preferencia(servicos::store().chaveDasPermissoes(QString()));
     ASSERT_TRUE(apoio::girarAte([] { return Preferencias::gravacoesEmCurso() == 0; }, 5'000));
-    QFile arquivo(Store::instance().preferencias().caminho());
+    QFile arquivo(servicos::store().preferencias().caminho());
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
     const QString noArquivo = QString::fromUtf8(arquivo.readAll());
     for (qsizetype i = 0; i < formas.size(); ++i) {
@@ -220,14 +220,14 @@ TEST_F(PermissoesModelo, TheHistoryHoldsTheRedactorsMarkInPlaceOfEverySecret) {
 
     // Written in clear by an older version: redacted on the way in, and gone from the preference
     // with the next change; a remembered approval that quoted one keeps no secret either.
-    preferir(Store::instance().chaveDasPermissoes(QString()),
+    preferir(servicos::store().chaveDasPermissoes(QString()),
              uR"({"historico":[{"c":"mcp","p":"srv: eco {\"q\":\"token=abc123secret\"}","d":"negado","q":1}],)"
              uR"("sempre":["terminal_local|export token=abc123secret"]})"_s);
     p().carregar();
     ASSERT_EQ(p().historico(Zona{}).size(), 1);
     EXPECT_FALSE(p().historico(Zona{}).first().pedido.contains(u"abc123secret"_s));
     aguardar(p().ligarCerca(Zona{}, false));
-    EXPECT_FALSE(preferencia(Store::instance().chaveDasPermissoes(QString()))->contains(u"abc123secret"_s));
+    EXPECT_FALSE(preferencia(servicos::store().chaveDasPermissoes(QString()))->contains(u"abc123secret"_s));
 }
 
 TEST_F(PermissoesModelo, RememberedApprovalsSignTheFirstTwoWordsAndGoWhenTheDoorCloses) {
@@ -235,7 +235,7 @@ TEST_F(PermissoesModelo, RememberedApprovalsSignTheFirstTwoWordsAndGoWhenTheDoor
     EXPECT_TRUE(p()._estado(Zona{}).sempre.contains(u"terminal_local|git push"_s));
     EXPECT_TRUE(p().jaLiberado(Zona{}, Capacidade::terminalLocal, u"GIT   Push origin outra"_s));
     EXPECT_FALSE(p().jaLiberado(Zona{}, Capacidade::terminalSsh, u"git push origin main"_s));
-    const Json guardado = json::ler(*preferencia(Store::instance().chaveDasPermissoes(QString())));
+    const Json guardado = json::ler(*preferencia(servicos::store().chaveDasPermissoes(QString())));
     EXPECT_EQ(guardado["sempre"], Json::array({"terminal_local|git push"}));
 
     aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
@@ -323,7 +323,7 @@ TEST_F(PermissoesModelo, TheCurrentProjectIsTheScopeWithoutABindingButNeverInsid
     const QString id = atual.identidadeNoCatalogo();
     servicos::projetos().definirAtual(atual);
     aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
-    EXPECT_TRUE(preferencia(Store::instance().chaveDasPermissoes(id)));
+    EXPECT_TRUE(preferencia(servicos::store().chaveDasPermissoes(id)));
     EXPECT_EQ(p().de(noProjeto(id), Capacidade::arquivos), Permissao::negar);
     EXPECT_EQ(p().de(noProjeto(QString()), Capacidade::arquivos), Permissao::perguntar);
     Zona cerca;
@@ -359,9 +359,9 @@ TEST_F(PermissoesModelo, TheScopeFollowsTheRegistryAsItSwitchesAndClosesProjects
     EXPECT_EQ(escopo.nome, site.rotulo());
     EXPECT_FALSE(escopo.nome.isEmpty());
     EXPECT_EQ(p().de(noProjeto(loja.identidadeNoCatalogo()), Capacidade::arquivos), Permissao::permitir);
-    EXPECT_TRUE(preferencia(Store::instance().chaveDasPermissoes(site.identidadeNoCatalogo())));
-    EXPECT_TRUE(preferencia(Store::instance().chaveDasPermissoes(loja.identidadeNoCatalogo())));
-    EXPECT_FALSE(preferencia(Store::instance().chaveDasPermissoes(QString())));
+    EXPECT_TRUE(preferencia(servicos::store().chaveDasPermissoes(site.identidadeNoCatalogo())));
+    EXPECT_TRUE(preferencia(servicos::store().chaveDasPermissoes(loja.identidadeNoCatalogo())));
+    EXPECT_FALSE(preferencia(servicos::store().chaveDasPermissoes(QString())));
 }
 
 TEST_F(PermissoesModelo, AReloadOrAReopenedStoreEmptiesTheCacheAndTheWriteGenerationMoves) {
@@ -373,9 +373,9 @@ TEST_F(PermissoesModelo, AReloadOrAReopenedStoreEmptiesTheCacheAndTheWriteGenera
 
     // A change written by someone else is seen once the store is opened again.
     const GeracaoDaEscrita depois = p().geracaoDaEscritaParaTeste(Zona{});
-    preferir(Store::instance().chaveDasPermissoes(QString()), uR"({"portas":{"mcp":"negar"}})"_s);
+    preferir(servicos::store().chaveDasPermissoes(QString()), uR"({"portas":{"mcp":"negar"}})"_s);
     EXPECT_EQ(p().de(Zona{}, Capacidade::mcp), Permissao::perguntar);
-    aguardar(Store::instance().init());
+    aguardar(servicos::store().init());
     EXPECT_EQ(p().de(Zona{}, Capacidade::mcp), Permissao::negar);
     EXPECT_NE(p().geracaoDaEscritaParaTeste(Zona{}), depois);
 }
@@ -389,7 +389,7 @@ TEST_F(PermissoesModelo, PermissionsOnTheirOwnHostUseTheStoreItAnswersAtEachCall
     ASSERT_EQ(proprias.de(Zona{}, Capacidade::mcp), Permissao::negar);
 
     apoio::abrirStoreDeTeste();
-    aguardar(Store::instance().setContaLocal(u"bia@exemplo.com"_s));
+    aguardar(servicos::store().setContaLocal(u"bia@exemplo.com"_s));
     EXPECT_EQ(proprias.de(Zona{}, Capacidade::mcp), Permissao::perguntar);
     aguardar(proprias.definir(Zona{}, Capacidade::mcp, Permissao::permitir));
     EXPECT_EQ(Permissoes(anfitriao).de(Zona{}, Capacidade::mcp), Permissao::permitir);

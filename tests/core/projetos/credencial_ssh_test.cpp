@@ -60,7 +60,7 @@ protected:
         return caminho;
     }
     CredencialSshNuvem localizar(const QString& senhaLocal = {}) {
-        return aguardar(credencial_ssh_nuvem::localizarCredencialSshNuvem(Store::instance(), buscador(),
+        return aguardar(credencial_ssh_nuvem::localizarCredencialSshNuvem(servicos::store(), buscador(),
                                                                           projeto, senhaLocal));
     }
     apoio::ContaSimulada conta;
@@ -80,7 +80,7 @@ TEST_F(CredencialSsh, ALocalKeyFileComesFirst) {
 
     // A project whose own key path is gone falls back to the path stored for its server.
     const QString guardada = arquivo(u"id_guardada"_s, kPem);
-    ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(projeto.host, projeto.porta, projeto.usuario, guardada)));
+    ASSERT_TRUE(aguardar(servicos::store().writeSshKeyPath(projeto.host, projeto.porta, projeto.usuario, guardada)));
     projeto.chave = pasta.filePath(u"sumiu"_s);
     EXPECT_EQ(localizar().origem, OrigemCredencialSsh::arquivoLocal);
     EXPECT_TRUE(pedidos.isEmpty());

@@ -2,6 +2,7 @@
 // listing order, a write adapted to the old file's format, a file changed while the person
 // looks at the approval, and the paths a model may never write.
 
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -99,7 +100,7 @@ TEST_F(FachadaDeArquivos, AModelsWriteKeepsTheOldFilesMarkAndLineBreaks) {
 }
 
 TEST_F(FachadaDeArquivos, AFileChangedDuringTheApprovalIsNotWritten) {
-    ASSERT_TRUE(aguardar(Store::instance().setAprovarAntesDeGravar(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setAprovarAntesDeGravar(true)));
     struct Caso {
         const char* nome;
         std::optional<QByteArray> antes;
@@ -231,7 +232,7 @@ TEST_F(FachadaDeArquivos, ABytesEditTransformsTheFileItReadOnly) {
     EXPECT_EQ(falha(u"../fora.bin"_s), u"A operação precisa ficar dentro do projeto."_s);
 
     // Changed while the person looked at the approval: nothing written, the other bytes kept.
-    ASSERT_TRUE(aguardar(Store::instance().setAprovarAntesDeGravar(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setAprovarAntesDeGravar(true)));
     pessoa.respostas = {true};
     pessoa.durante = [&] { escreverArquivo(u"b.bin"_s, "de outra pessoa"); };
     EXPECT_EQ(falha(u"b.bin"_s), u"O arquivo mudou durante a aprovação. Nada foi gravado."_s);

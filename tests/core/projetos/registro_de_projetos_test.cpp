@@ -5,6 +5,7 @@
 #include "apoio/portas_do_processo.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 
@@ -71,16 +72,16 @@ protected:
     Projetos& r() { return *registro; }
     // A new, empty registry on the same host.
     void refazer() { registro = std::make_unique<Projetos>(anfitriao); }
-    Store& store() { return Store::instance(); }
+    Store& store() { return servicos::store(); }
     // Waits for the saves, reopens the store from its file (the vault's items kept) and
     // loads a fresh registry from it.
     void recarregar() {
         apoio::aguardar(r().gravacoesFeitas());
-        auto& antigo = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
+        auto& antigo = static_cast<apoio::CofreNaMemoria&>(servicos::store().cofre());
         auto cofre = std::make_unique<apoio::CofreNaMemoria>();
         cofre->itens = antigo.itens;
-        Store::reiniciarParaTeste(std::move(cofre));
-        apoio::aguardar(Store::instance().init());
+        apoio::reiniciarStore(std::move(cofre));
+        apoio::aguardar(servicos::store().init());
         refazer();
         apoio::aguardar(r().carregar());
     }

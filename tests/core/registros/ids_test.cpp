@@ -36,7 +36,7 @@ TEST(CodigoCanonico, OnlyForAProjectOutsideZuMode) {
         {false, u"\t\n"_s, false}, {false, u""_s, false},   {false, u" a "_s, true},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), servicos::projetos()),
+        EXPECT_EQ(app_state::codigoCanonico(c.zu, c.projeto, servicos::store(), servicos::projetos()),
                   c.codigo)
             << c.zu << " '" << c.projeto.toStdString() << "'";
 }

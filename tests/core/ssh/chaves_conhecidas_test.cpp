@@ -3,6 +3,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -18,7 +19,7 @@ namespace {
 // The keys' host: the settings store the test program opened, asked at each read and write.
 class LojaDasChaves final : public AnfitriaoDoSsh {
 public:
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
 };
 
 class ChavesConhecidasTeste : public ::testing::Test {
@@ -31,7 +32,7 @@ protected:
     // New keys, as a later start of the program makes them: empty until loaded.
     void refazer() { _chaves.emplace(_loja); }
     static std::optional<Json> naLoja() {
-        const std::optional<QString> texto = Store::instance().chavesConhecidas();
+        const std::optional<QString> texto = servicos::store().chavesConhecidas();
         return texto ? std::optional<Json>(json::ler(*texto)) : std::nullopt;
     }
     // The settings file can no longer be replaced: every write of it fails from now on.
@@ -87,7 +88,7 @@ TEST_F(ChavesConhecidasTeste, AKeyIsNewKnownOrChanged) {
 TEST_F(ChavesConhecidasTeste, TrustingSavesTheWholeContentAndReplacesTheServersOtherKeys) {
     apoio::abrirStoreDeTeste();
     ASSERT_TRUE(apoio::aguardar(
-        Store::instance().setChavesConhecidas(QStringLiteral(R"({"g:22":{"ssh-rsa":"G"}})"))));
+        servicos::store().setChavesConhecidas(QStringLiteral(R"({"g:22":{"ssh-rsa":"G"}})"))));
     // Nothing is saved before the keys come from the store.
     apoio::aguardar(
         chaves().confiar(QStringLiteral("x"), 22, QStringLiteral("ssh-rsa"), QStringLiteral("X")));

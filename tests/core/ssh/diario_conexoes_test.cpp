@@ -7,6 +7,7 @@
 #include "apoio/impressao.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 
 #include <optional>
@@ -21,7 +22,7 @@ namespace {
 // The log's host: the settings store the test opened, asked at each read and write.
 class LojaDoDiario final : public AnfitriaoDoSsh {
 public:
-    Store& store() override { return Store::instance(); }
+    Store& store() override { return servicos::store(); }
 };
 
 class DiarioDeConexoesTeste : public ::testing::Test {
@@ -102,7 +103,7 @@ TEST_F(DiarioDeConexoesTeste, EachAccountHasItsOwnLog) {
     // Each account's log is its own preference, named by a hash of the account id.
     for (const QString& id : {u"conta-a"_s, u"conta-b"_s}) {
         const std::optional<QString> guardado =
-            Store::instance().preferencias().lerTexto(u"diario_conexoes_local_"_s + Store::digest(id));
+            servicos::store().preferencias().lerTexto(u"diario_conexoes_local_"_s + Store::digest(id));
         ASSERT_TRUE(guardado) << id.toStdString();
         EXPECT_EQ(json::ler(guardado->toUtf8()).size(), 1u);
     }
@@ -121,7 +122,7 @@ TEST_F(DiarioDeConexoesTeste, EachAccountHasItsOwnLog) {
 
 TEST_F(DiarioDeConexoesTeste, DamagedStoredTextKeepsWhatItCanRead) {
     const QString d = u"ssh:ana@h:22"_s;
-    aguardar(Store::instance().gravarDiarioConexoes(
+    aguardar(servicos::store().gravarDiarioConexoes(
         u"conta-a"_s,
         uR"([{"destino":"ssh:ana@h:22","evento":"sumiu","em":1},)"
         uR"({"destino":"ssh:ana@h:22","evento":"conectou","em":"ontem"},)"
@@ -137,7 +138,7 @@ TEST_F(DiarioDeConexoesTeste, DamagedStoredTextKeepsWhatItCanRead) {
     EXPECT_FALSE(diario().falhou());
 
     // Text that is no JSON: an empty log, the failure flag, and the next write replaces it.
-    aguardar(Store::instance().gravarDiarioConexoes(u"conta-a"_s, u"{quebrado"_s));
+    aguardar(servicos::store().gravarDiarioConexoes(u"conta-a"_s, u"{quebrado"_s));
     refazer();
     EXPECT_TRUE(diario().registros(d).isEmpty());
     EXPECT_TRUE(diario().falhou());

@@ -6,6 +6,7 @@
 #include "apoio/agentes_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
@@ -26,7 +27,7 @@ class ControlesDoTrabalhador : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         anfitriao.trabalhadores = &trabalhadores;
         // The root's workers record what reaches them: nothing of this registry ever should.
@@ -67,7 +68,7 @@ protected:
         t.conversaFilhaId = u"filha-"_s + id;
         t.tipo = models::TipoTarefa::agente;
         t.estado = estado;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         t.inicio = relogio::agoraMs();
         return t;
     }

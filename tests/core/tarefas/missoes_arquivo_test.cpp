@@ -6,6 +6,7 @@
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/formas_de_segredo.h"
 #include "apoio/servidor_simulado.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
 #include "core/base/erros.h"
@@ -553,7 +554,7 @@ public:
     std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override { return perfil; }
     // The diagnostics choice as the test stored it.
     bool metricasCodingSincronizadas() const override {
-        return Store::instance().metricasCodingSincronizadas();
+        return servicos::store().metricasCodingSincronizadas();
     }
     QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QStringLiteral("chave-da-conta"); }
 };
@@ -565,9 +566,9 @@ protected:
     void SetUp() override {
         MissaoCiclo::SetUp();
         RelatoAutomatico::reiniciarParaTeste();
-        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-        aguardar(Store::instance().init());
-        aguardar(Store::instance().setMetricasCodingSincronizadas(true));
+        apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+        aguardar(servicos::store().init());
+        aguardar(servicos::store().setMetricasCodingSincronizadas(true));
         conta.perfil = app_state::PerfilDeSync{u"zu"_s, servidor.url() + u"/api/v1/"_s};
         app_state::instalarContaDeSync(&conta);
         RelatoAutomatico::rodandoSobTeste() = [] { return false; };

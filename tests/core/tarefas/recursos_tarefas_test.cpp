@@ -111,7 +111,7 @@ class RecursosDasTarefas : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
@@ -345,7 +345,7 @@ TEST(RecursosDaArvore, FreeSpaceIsTheFourthFieldOfDfsLastLine) {
 // ---- The checks of a running task
 
 TEST_F(RecursosDasTarefas, ATreeAboveItsProcessLimitEndsAtTheFirstCountButOneAtTheLimitRuns) {
-    aguardar(Store::instance().setMaxProcessosPorTarefaLonga(16));
+    aguardar(servicos::store().setMaxProcessosPorTarefaLonga(16));
     // "nice" runs "sh run.sh", which runs "sh command.sh": the command's 14 children make 16.
     const Tarefa dentro = iniciar(u"for i in $(seq 14); do sleep 300 & done; wait"_s);
     ASSERT_TRUE(girarAte([&] { return tamanhoDaArvore(*dentro.pid) == 16; }));
@@ -373,7 +373,7 @@ TEST_F(RecursosDasTarefas, ATreeAboveItsProcessLimitEndsAtTheFirstCountButOneAtT
 }
 
 TEST_F(RecursosDasTarefas, DetachedChildrenCountAgainstTheProcessLimitAndEndWithTheTask) {
-    aguardar(Store::instance().setMaxProcessosPorTarefaLonga(16));
+    aguardar(servicos::store().setMaxProcessosPorTarefaLonga(16));
     // Twenty grandchildren whose parents left: no parent link leads to the task any more, but
     // they carry its mark (this program adopted them).
     const Tarefa t = iniciarAposAPrimeiraVerificacao(u"for i in $(seq 20); do ( sleep 301 & ); done; sleep 300"_s);
@@ -390,7 +390,7 @@ TEST_F(RecursosDasTarefas, DetachedChildrenCountAgainstTheProcessLimitAndEndWith
 }
 
 TEST_F(RecursosDasTarefas, MemoryExactlyAtTheLimitRunsAndOneKibibyteMoreEndsTheTask) {
-    aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(256));
+    aguardar(servicos::store().setMemoriaMaximaPorTarefaLongaMb(256));
     const Tarefa t = iniciar(u"sleep 300"_s);
     primeiraVerificacao();
     escrever("raiz", QByteArray::number(*t.pid));
@@ -411,9 +411,9 @@ TEST_F(RecursosDasTarefas, MemoryExactlyAtTheLimitRunsAndOneKibibyteMoreEndsTheT
 // between them. A shell spins while the file "quieto" is missing and rests while it is there;
 // each state is held until the reading that should see it can only see it so.
 TEST_F(RecursosDasTarefas, CpuAboveTheLimitOnThreeChecksInARowEndsTheTaskAndABelowOneStartsOver) {
-    aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(1));
+    aguardar(servicos::store().setCpuMaximaPorTarefaLongaPercentual(1));
     // Each shell at rest runs a sleep of its own.
-    aguardar(Store::instance().setMaxProcessosPorTarefaLonga(64));
+    aguardar(servicos::store().setMaxProcessosPorTarefaLonga(64));
     const QString quieto = shims.path() + u"/quieto"_s;
     gravar(quieto, "");
     // Eight of them, so that the tree, at the task's low priority, holds well over 1 % of the
@@ -448,7 +448,7 @@ TEST_F(RecursosDasTarefas, CpuAboveTheLimitOnThreeChecksInARowEndsTheTaskAndABel
 // long while spin for long: the readings between checks do neither.
 TEST_F(RecursosDasTarefas,
        ASpinThatStoppedIsLeftRunningAndAnIdleStretchThenASpinIsInterruptedAfterThreeReadings) {
-    aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(1));
+    aguardar(servicos::store().setCpuMaximaPorTarefaLongaPercentual(1));
     const QString quieto = shims.path() + u"/quieto"_s;
     const Tarefa parou = iniciar(u"for i in 1 2 3 4 5 6 7 8; do (while [ ! -e '"_s + quieto +
                                  u"' ]; do :; done; exec sleep 300) & done; wait"_s);
@@ -496,7 +496,7 @@ TEST_F(RecursosDasTarefas,
 }
 
 TEST_F(RecursosDasTarefas, ARealBurnerAboveTheLimitIsInterruptedAfterThreeChecks) {
-    aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(1));
+    aguardar(servicos::store().setCpuMaximaPorTarefaLongaPercentual(1));
     // Eight busy shells, at the task's low priority, hold more than 1 % of this machine even
     // when every processor is busy with other work.
     const Tarefa t = iniciar(u"for i in 1 2 3 4 5 6 7 8; do (while :; do :; done) & done; wait"_s);
@@ -514,7 +514,7 @@ TEST_F(RecursosDasTarefas, ARealBurnerAboveTheLimitIsInterruptedAfterThreeChecks
 }
 
 TEST_F(RecursosDasTarefas, FreeSpaceFallingBelowTheReserveEndsTheTaskAndUnknownSpaceDoesNot) {
-    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(256));
+    aguardar(servicos::store().setReservaMinimaDiscoTarefaLongaMb(256));
     const Tarefa t = iniciar(u"sleep 300"_s);
     primeiraVerificacao();
     escrever("df_falha", "1");
@@ -531,7 +531,7 @@ TEST_F(RecursosDasTarefas, FreeSpaceFallingBelowTheReserveEndsTheTaskAndUnknownS
 // ---- Before a start
 
 TEST_F(RecursosDasTarefas, AThirdLocalTaskWaitsForOneOfTwoPlacesAndAPausedOneTakesNone) {
-    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
+    aguardar(servicos::store().setMaxProcessosLocaisTarefaLonga(2));
     const Tarefa a = iniciar(u"sleep 300"_s);
     const Tarefa b = iniciar(u"sleep 300"_s);
     EXPECT_EQ(refusaDe(u"sleep 300"_s), u"Limite de processos locais atingido. Aguarde uma tarefa terminar ou aumente o "
@@ -543,7 +543,7 @@ TEST_F(RecursosDasTarefas, AThirdLocalTaskWaitsForOneOfTwoPlacesAndAPausedOneTak
 }
 
 TEST_F(RecursosDasTarefas, FreeSpaceBelowTheReserveRefusesAStartAndUnknownSpaceIsLoggedAndAccepted) {
-    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(256));
+    aguardar(servicos::store().setReservaMinimaDiscoTarefaLongaMb(256));
     escrever("livre", QByteArray::number(256 * 1024 - 1));
     EXPECT_EQ(refusaDe(u"true"_s),
               u"Pouco espaço livre para iniciar a tarefa. Libere espaço ou reduza a reserva em Tarefas longas."_s);
@@ -574,13 +574,13 @@ TEST_F(RecursosDasTarefas, NoTaskStartsWhileAProfileIsBeingApplied) {
 // ---- Applying a profile to running work
 
 TEST_F(RecursosDasTarefas, OnePlaceLeftResumesTheFirstPausedAndPausesTheOtherMissions) {
-    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(3));
+    aguardar(servicos::store().setMaxProcessosLocaisTarefaLonga(3));
     objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     servicos::missoesLongas().definirParaTeste({missao(u"c1"_s), missao(u"c2"_s), missao(u"c3"_s)});
     QList<Tarefa> t;
     for (const QString& c : {u"c1"_s, u"c2"_s, u"c3"_s})
         t << iniciar(u"sleep 300"_s, c);
-    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(1));
+    aguardar(servicos::store().setMaxProcessosLocaisTarefaLonga(1));
     EXPECT_EQ(aguardar(tarefas().aplicarPerfilAoTrabalhoAtual()), 2);
     // The newest is paused first, so it is the one resumed.
     EXPECT_EQ(atual(t[2].id).estado, EstadoTarefa::rodando);
@@ -600,7 +600,7 @@ TEST_F(RecursosDasTarefas, OnePlaceLeftResumesTheFirstPausedAndPausesTheOtherMis
 }
 
 TEST_F(RecursosDasTarefas, PartlyAppliedPrioritiesCountOnlyTheAccountsLiveTasks) {
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = servicos::store().chaveDoDonoDasTarefas();
     const auto tarefa = [&](const char* id, EstadoTarefa estado, int pedido, int obtido, const QString& de) {
         Tarefa t;
         t.id = QString::fromLatin1(id);
@@ -626,17 +626,17 @@ TEST_F(RecursosDasTarefas, AFreezeWithOnlySshTasksChangesNothing) {
     ssh.id = u"r1"_s;
     ssh.remota = true;
     ssh.estado = EstadoTarefa::rodando;
-    ssh.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+    ssh.donoLocal = servicos::store().chaveDoDonoDasTarefas();
     tarefas().definirParaTeste({ssh});
     aguardar(tarefas().protegerPcPorTravamento());
-    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
-    EXPECT_EQ(Store::instance().avisoProtecaoTarefaLonga(), QString());
+    EXPECT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
+    EXPECT_EQ(servicos::store().avisoProtecaoTarefaLonga(), QString());
     EXPECT_EQ(tarefas().porId(u"r1"_s)->estado, EstadoTarefa::rodando);
     EXPECT_EQ(tarefas().protecoes(), 0);
 }
 
 TEST_F(RecursosDasTarefas, AFreezeSwitchesToFocusAndPausesLocalTasksAndVisibleMissionsOnce) {
-    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
+    aguardar(servicos::store().setMaxProcessosLocaisTarefaLonga(2));
     objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& c) { return c == u"c1"; });
     servicos::missoesLongas().definirParaTeste({missao(u"c1"_s), missao(u"c2"_s)});
     const Tarefa visivel = iniciar(u"sleep 300"_s, u"c1"_s);
@@ -647,8 +647,8 @@ TEST_F(RecursosDasTarefas, AFreezeSwitchesToFocusAndPausesLocalTasksAndVisibleMi
     aguardar(std::move(primeira));
     aguardar(std::move(segunda));
     EXPECT_EQ(tarefas().protecoes(), 1);
-    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::foco);
-    EXPECT_EQ(Store::instance().preferencias().lerTexto(u"tarefa_longa_aviso_protecao"_s),
+    EXPECT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::foco);
+    EXPECT_EQ(servicos::store().preferencias().lerTexto(u"tarefa_longa_aviso_protecao"_s),
               std::optional<QString>(u"Modo foco ativado para proteger este computador."_s));
     for (const Tarefa& t : {visivel, oculta}) {
         EXPECT_EQ(atual(t.id).estado, EstadoTarefa::pausada);
@@ -682,7 +682,7 @@ TEST_F(RecursosDasTarefas, ThreeSamplesAbove90PercentTenSecondsApartProtectTheCo
     avancar(10);
     ASSERT_TRUE(girarAte([&] { return atual(t.id).estado == EstadoTarefa::pausada; }));
     EXPECT_EQ(coletas, 3) << "one collection every 10 s";
-    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::foco);
+    EXPECT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::foco);
     const QList<AmostraRecursosTarefa> amostras = servicos::recursosDasTarefas().de(t.id);
     ASSERT_EQ(amostras.size(), 3);
     EXPECT_EQ(amostras.last().cpuPc, 95.0);
@@ -707,7 +707,7 @@ TEST_F(RecursosDasTarefas, UnderFocusABatteryOrFullScreenSamplePausesTheTaskAndI
     objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        aguardar(Store::instance().setPerfilTarefaLonga(c.perfil));
+        aguardar(servicos::store().setPerfilTarefaLonga(c.perfil));
         servicos::missoesLongas().definirParaTeste({missao(u"c1"_s)});
         recursos_tarefa_longa::coletorLocal() = [c]() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
             AmostraRecursosTarefa a;
@@ -948,7 +948,7 @@ TEST(VigiaDeTarefasLongas, OnlyAChangeToANotableStateBecomesOneNotice) {
 }
 
 TEST_F(RecursosDasTarefas, AnSshStartCountsTheTasksOnItsOwnServerAndMeasuresThatHost) {
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = servicos::store().chaveDoDonoDasTarefas();
     const auto remota = [&](const char* id, const char* conversa) {
         Tarefa t;
         t.id = QString::fromLatin1(id);

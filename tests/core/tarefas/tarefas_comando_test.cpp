@@ -123,7 +123,7 @@ class TarefasDeComando : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
@@ -187,8 +187,8 @@ TEST_F(TarefasDeComando, ACommandLeavesItsFolderItsEndAndItsCatalogueRecord) {
     EXPECT_EQ(lerArquivo(pasta + u"/exit.code"_s), "3\n");
     // The limits were fixed at admission.
     EXPECT_EQ(fim.limitesAdmitidos,
-              Store::instance().limitesParaHardware(Store::instance().hardwareTarefaLonga()));
-    EXPECT_EQ(fim.donoLocal, Store::instance().chaveDoDonoDasTarefas());
+              servicos::store().limitesParaHardware(servicos::store().hardwareTarefaLonga()));
+    EXPECT_EQ(fim.donoLocal, servicos::store().chaveDoDonoDasTarefas());
 
     aguardar(tarefas().persistir());
     const Json arquivo = json::ler(lerArquivo(Tarefas::pastaDasTarefas() + u"/commands.json"_s));
@@ -315,7 +315,7 @@ TEST_F(TarefasDeComando, RecoveryAtStartEndsWhatEndedAndFailsWhatVanished) {
         t.id = id;
         t.titulo = id;
         t.comando = u"x"_s;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         t.estado = EstadoTarefa::rodando;
         t.inicio = 1'000;
         // Above any pid the system hands out: surely gone.
@@ -701,12 +701,12 @@ TEST_F(TarefasDeComando, AFreezeThatMeetsAStrangersProcessUndoesItselfAndLeavesT
 
 TEST_F(TarefasDeComando, AResumeStoresTheNiceTheTreeReallyGot) {
     // Started under the focus profile (nice 19), resumed under the recommended one (10).
-    aguardar(Store::instance().setPerfilTarefaLonga(PerfilTarefaLonga::foco));
+    aguardar(servicos::store().setPerfilTarefaLonga(PerfilTarefaLonga::foco));
     const Tarefa t = iniciar(u"sleep 300"_s);
     ASSERT_TRUE(girarAte([&] { return arvore(*t.pid).size() >= 2; }));
     EXPECT_EQ(atual(t.id).limitesAdmitidos->nice, 19);
     ASSERT_TRUE(aguardar(tarefas().pausar(t.id)));
-    aguardar(Store::instance().setPerfilTarefaLonga(PerfilTarefaLonga::recomendado));
+    aguardar(servicos::store().setPerfilTarefaLonga(PerfilTarefaLonga::recomendado));
     ASSERT_TRUE(aguardar(tarefas().retomar(t.id)));
     const Tarefa retomada = atual(t.id);
     EXPECT_EQ(retomada.niceSolicitado, 10);
@@ -732,7 +732,7 @@ TEST_F(TarefasDeComando, AResumeStoresTheNiceTheTreeReallyGot) {
 
 TEST_F(TarefasDeComando, AResumeUnderLessMemoryMeasuresTheTreeAndRefusesOneAboveTheNewLimit) {
     // Admitted with 512 MiB per task; the person then lowers the limit to 256 MiB.
-    aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(512));
+    aguardar(servicos::store().setMemoriaMaximaPorTarefaLongaMb(512));
     struct Caso {
         const char* nome;
         QString comando;
@@ -746,7 +746,7 @@ TEST_F(TarefasDeComando, AResumeUnderLessMemoryMeasuresTheTreeAndRefusesOneAbove
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(512));
+        aguardar(servicos::store().setMemoriaMaximaPorTarefaLongaMb(512));
         const Tarefa t = iniciar(c.comando);
         ASSERT_TRUE(t.pid);
         ASSERT_EQ(atual(t.id).limitesAdmitidos->memoriaMb, 512);
@@ -763,7 +763,7 @@ TEST_F(TarefasDeComando, AResumeUnderLessMemoryMeasuresTheTreeAndRefusesOneAbove
             20'000));
         const QList<qint64> pids = arvore(*t.pid);
         ASSERT_TRUE(aguardar(tarefas().pausar(t.id)));
-        aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(256));
+        aguardar(servicos::store().setMemoriaMaximaPorTarefaLongaMb(256));
         EXPECT_EQ(aguardar(tarefas().retomar(t.id)), c.retoma);
         const Tarefa depois = atual(t.id);
         if (c.retoma) {
@@ -783,7 +783,7 @@ TEST_F(TarefasDeComando, AResumeUnderLessMemoryMeasuresTheTreeAndRefusesOneAbove
 
 TEST_F(TarefasDeComando, StoppingEverythingLeavesAnotherAccountsTaskRunning) {
     const Tarefa daAna = iniciar(u"sleep 300"_s);
-    aguardar(Store::instance().setContaLocal(u"bia@exemplo.com"_s));
+    aguardar(servicos::store().setContaLocal(u"bia@exemplo.com"_s));
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     const Tarefa daBia = iniciar(u"sleep 300"_s);
     aguardar(tarefas().pararTudo());
@@ -793,7 +793,7 @@ TEST_F(TarefasDeComando, StoppingEverythingLeavesAnotherAccountsTaskRunning) {
     // Nor can she pause or stop it.
     EXPECT_FALSE(aguardar(tarefas().pausar(daAna.id)));
     EXPECT_FALSE(aguardar(tarefas().parar(daAna.id)));
-    aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+    aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
     EXPECT_TRUE(aguardar(tarefas().parar(daAna.id)));
 }
 
@@ -903,7 +903,7 @@ TEST_F(TarefasDeComando, AFolderThatIsGoneOrABlockedNetworkNeverRuns) {
     EXPECT_THROW(iniciar(u"true"_s, o), ErroDeEstado);
     EXPECT_TRUE(tarefas().tudo().isEmpty());
 
-    aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"bloqueada"_s));
+    aguardar(servicos::store().setPoliticaRedeTarefaLonga(u"bloqueada"_s));
     const Tarefa t = iniciar(u"touch nunca"_s);
     EXPECT_EQ(t.estado, EstadoTarefa::falhou);
     EXPECT_EQ(t.saida,

@@ -312,7 +312,7 @@ protected:
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         pessoa.instalar();
@@ -465,7 +465,7 @@ TEST_F(TarefasSsh, AnEditedCatalogueNeverReachesTheHostsShell) {
 TEST_F(TarefasSsh, ABlockedNetworkWithoutSystemdNeverStarts) {
     semSystemd();
     conectar();
-    ASSERT_TRUE(aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"bloqueada"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setPoliticaRedeTarefaLonga(u"bloqueada"_s)));
     const Tarefa t = iniciar(u"echo nunca > nunca.txt"_s, noHost());
     const Tarefa fim = atual(t.id);
     EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
@@ -474,17 +474,17 @@ TEST_F(TarefasSsh, ABlockedNetworkWithoutSystemdNeverStarts) {
               u"verificável. A tarefa não foi iniciada."_s);
     EXPECT_FALSE(QFileInfo::exists(naCasa(t.id, u"command.sh"_s)));
     EXPECT_FALSE(servicos::tarefas().monitorando(t.id));
-    aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"permissoes"_s));
+    aguardar(servicos::store().setPoliticaRedeTarefaLonga(u"permissoes"_s));
 }
 
 TEST_F(TarefasSsh, WithSystemdTheTaskRunsInItsUnitUnderTheHostsLimits) {
     comSystemd();
     conectar();
-    ASSERT_TRUE(aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"bloqueada"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setPoliticaRedeTarefaLonga(u"bloqueada"_s)));
     const Tarefa t = iniciar(u"echo na unidade"_s, noHost());
     ASSERT_TRUE(esperarFim(t.id));
     const Tarefa fim = atual(t.id);
-    aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"permissoes"_s));
+    aguardar(servicos::store().setPoliticaRedeTarefaLonga(u"permissoes"_s));
     EXPECT_EQ(fim.estado, EstadoTarefa::terminou) << fim.saida.toStdString();
     EXPECT_EQ(fim.saida, u"na unidade\n"_s);
     EXPECT_EQ(fim.nivelIsolamento, u"forte"_s);
@@ -707,8 +707,8 @@ TEST_F(TarefasSsh, ALaunchUnansweredAfterTheCommandStartedEndsItOrKeepsFollowing
 TEST_F(TarefasSsh, ATreeAboveTheProcessLimitOnTheHostIsInterrupted) {
     semSystemd();
     conectar();
-    aguardar(Store::instance().setMaxProcessosPorTarefaLonga(4));
-    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(0));
+    aguardar(servicos::store().setMaxProcessosPorTarefaLonga(4));
+    aguardar(servicos::store().setReservaMinimaDiscoTarefaLongaMb(0));
     const Tarefa t = iniciar(u"for i in 1 2 3 4 5 6 7 8; do sleep 120 & done; echo aberto; wait"_s, noHost());
     ASSERT_TRUE(girarAte([&] { return atual(t.id).pid.has_value(); }, 20'000));
     const qint64 wrapper = *atual(t.id).pid;
@@ -847,8 +847,8 @@ TEST_F(TarefasSsh, AUnitWhoseControlGroupCannotBeProvenIsNeverFrozen) {
 TEST_F(TarefasSsh, AResumeUnderLessMemoryThanTheTreeHoldsIsRefused) {
     semSystemd();
     conectar();
-    aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(2048));
-    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(256));
+    aguardar(servicos::store().setMemoriaMaximaPorTarefaLongaMb(2048));
+    aguardar(servicos::store().setReservaMinimaDiscoTarefaLongaMb(256));
     const Tarefa t = iniciar(
         u"perl -e '$| = 1; $x = \"a\" x (400 * 1024 * 1024); print \"cheio\\n\"; sleep 600'"_s, noHost());
     ASSERT_TRUE(monitor->ate(
@@ -859,7 +859,7 @@ TEST_F(TarefasSsh, AResumeUnderLessMemoryThanTheTreeHoldsIsRefused) {
     ASSERT_TRUE(aguardar(servicos::tarefas().pausar(t.id)));
 
     // 400 MB do not fit the new 256 MB: the tree stays frozen.
-    aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(256));
+    aguardar(servicos::store().setMemoriaMaximaPorTarefaLongaMb(256));
     EXPECT_FALSE(aguardar(servicos::tarefas().retomar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::pausada);
     for (const qint64 pid : tarefas::pidsParaEncerrar(tabelaDeProcessos(), wrapper))
@@ -867,7 +867,7 @@ TEST_F(TarefasSsh, AResumeUnderLessMemoryThanTheTreeHoldsIsRefused) {
     EXPECT_EQ(atual(t.id).eventos.last().tipo, u"pausa"_s);
 
     // With room for it the same tree runs again, under the new limit.
-    aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(1024));
+    aguardar(servicos::store().setMemoriaMaximaPorTarefaLongaMb(1024));
     EXPECT_TRUE(aguardar(servicos::tarefas().retomar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
     EXPECT_EQ(atual(t.id).limitesAdmitidos->memoriaMb, 1024);
@@ -877,8 +877,8 @@ TEST_F(TarefasSsh, AResumeUnderLessMemoryThanTheTreeHoldsIsRefused) {
 TEST_F(TarefasSsh, TheHostsTaskLimitAndItsFreeSpaceRefuseAStart) {
     semSystemd();
     conectar();
-    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(1));
-    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(256));
+    aguardar(servicos::store().setMaxProcessosLocaisTarefaLonga(1));
+    aguardar(servicos::store().setReservaMinimaDiscoTarefaLongaMb(256));
     const auto recusa = [&](const QString& comando) -> QString {
         try {
             iniciar(comando, noHost());
@@ -914,8 +914,8 @@ TEST_F(TarefasSsh, TheHostsTaskLimitAndItsFreeSpaceRefuseAStart) {
 TEST_F(TarefasSsh, MemoryAndCpuAboveTheLimitsOnTheHostInterruptTheTask) {
     semSystemd();
     conectar();
-    aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(256));
-    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(4));
+    aguardar(servicos::store().setReservaMinimaDiscoTarefaLongaMb(256));
+    aguardar(servicos::store().setMaxProcessosLocaisTarefaLonga(4));
     const struct {
         const char16_t* comando;
         qint64 memoriaMb;
@@ -933,8 +933,8 @@ TEST_F(TarefasSsh, MemoryAndCpuAboveTheLimitsOnTheHostInterruptTheTask) {
          u"o limite ou retome pelo último checkpoint seguro."},
     };
     for (const auto& c : casos) {
-        aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(c.memoriaMb));
-        aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(c.cpu));
+        aguardar(servicos::store().setMemoriaMaximaPorTarefaLongaMb(c.memoriaMb));
+        aguardar(servicos::store().setCpuMaximaPorTarefaLongaPercentual(c.cpu));
         const Tarefa t = iniciar(QString::fromUtf16(c.comando), noHost());
         ASSERT_TRUE(girarAte([&] { return atual(t.id).pid.has_value(); }, 20'000));
         const qint64 wrapper = *atual(t.id).pid;

@@ -66,14 +66,14 @@ struct ConexaoAutomaticaTest : ::testing::Test {
     // The account signed in on this device, as the settings store keeps it.
     void trocarConta(const QString& nova) {
         conta = nova;
-        ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(nova)));
+        ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(nova)));
     }
     void avancar(qint64 ms) {
         relogio->avancar(ms);
         QCoreApplication::processEvents();
     }
     Json guardado() {
-        const std::optional<QString> t = Store::instance().lerConexaoAutomatica(conta);
+        const std::optional<QString> t = servicos::store().lerConexaoAutomatica(conta);
         return t ? json::ler(*t) : Json();
     }
     // Starts the service: its first attempts start once the switches are saved and end
@@ -175,7 +175,7 @@ TEST_F(ConexaoAutomaticaTest, GlobalOffCancelsWaitsAndOnConnectsNothingUntilTheN
 
 TEST_F(ConexaoAutomaticaTest, ADestinationSwitchedOffStaysOffWhenUsedByHand) {
     apoio::aguardar(
-        Store::instance().writeSshLastConnection(servidor.host, servidor.porta, servidor.usuario, 1));
+        servicos::store().writeSshLastConnection(servidor.host, servidor.porta, servidor.usuario, 1));
     apoio::aguardar(c().definir(servidor, false));
     apoio::aguardar(c().registrarUso(servidor));
     EXPECT_FALSE(c().ligadaPara(k));

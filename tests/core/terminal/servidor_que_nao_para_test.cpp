@@ -83,7 +83,7 @@ TEST_F(ServidorQueNaoPara, EachStepOfThisSideStopsAtItsCeiling) {
     const std::shared_ptr<Terminal> t = servicos::terminais().de(u"inundado"_s);
     // The home folder is allowed for this server: the connection prepares it at once.
     ASSERT_TRUE(apoio::aguardar(
-        Store::instance().writeSshCasaRemota(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(), true)));
+        servicos::store().writeSshCasaRemota(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(), true)));
     apoio::aguardar(t->conectar(servidor()));
     ASSERT_TRUE(t->conectado());
 

@@ -42,7 +42,7 @@ class TerminalLocal : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
         objetosDaRaiz().refazerProjetosParaTeste();
         terminal_e_projetos::ligarPastaDoShell();

@@ -837,7 +837,7 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
 // A typed password is kept for the run even when the vault refuses it, offered again on the
 // next connection, and forgotten on request.
 TEST_F(TerminalSsh, ATypedPasswordIsKeptForTheRunEvenWhenTheVaultRefusesIt) {
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     auto& cofre = static_cast<apoio::CofreNaMemoria&>(store.cofre());
     const QString usuario = sshd.usuario();
     const int porta = sshd.porta();
@@ -896,7 +896,7 @@ public:
 
 TEST_F(TerminalSshComSenha, APasswordLogsInAndAWrongOneIsRefused) {
     const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
-    auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
+    auto& cofre = static_cast<apoio::CofreNaMemoria&>(servicos::store().cofre());
     const QString item =
         QStringLiteral("ssh_password_") +
         Store::digest(sshd.usuario() + QStringLiteral("@127.0.0.1:") + QString::number(sshd.porta()));
@@ -941,7 +941,7 @@ TEST_F(TerminalSshComSenha, APasswordLogsInAndAWrongOneIsRefused) {
 TEST_F(TerminalSshComSenha, TheHomeFolderIsWrittenOnlyWhenThePersonAllowsIt) {
     const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     const QString lumora = sshd.casa() + QStringLiteral("/.lumora");
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     const QString host = QStringLiteral("127.0.0.1");
     OpcoesDeConexao chave;
     chave.senha = senhaCerta();
@@ -987,7 +987,7 @@ TEST_F(TerminalSshComSenha, TheHomeFolderIsWrittenOnlyWhenThePersonAllowsIt) {
 
 TEST_F(TerminalSshComSenha, ARefusedHomeFolderIsNeverWrittenNorAskedAgain) {
     const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     int perguntas = 0;
     apoio::perguntasDosTerminais().casa = [&](Servidor) -> QCoro::Task<bool> {
         ++perguntas;
@@ -1028,7 +1028,7 @@ TEST_F(TerminalSshComSenha, TheHomeCommandTakesOutsideTextsAsPlainWords) {
 
 TEST_F(TerminalSshComSenha, TheChatArchiveIsWrittenOnlyWhenAllowedRedactedAndPrivate) {
     const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     const QString host = QStringLiteral("127.0.0.1");
     const QString chats = sshd.casa() + QStringLiteral("/.lumora/chats");
     auto lido = [&](const QString& nome) {
@@ -1104,7 +1104,7 @@ TEST_F(TerminalSshComSenha, TheChatArchiveNeverTravelsOnTheServersCommandLine) {
     chave.senha = senhaCerta();
     apoio::aguardar(t->conectar(servidor(QString()), chave));
     ASSERT_TRUE(t->conectado());
-    apoio::aguardar(Store::instance().writeSshArquivoDeConversas(QStringLiteral("127.0.0.1"), sshd.porta(),
+    apoio::aguardar(servicos::store().writeSshArquivoDeConversas(QStringLiteral("127.0.0.1"), sshd.porta(),
                                                                  sshd.usuario(), true));
     const QString chats = sshd.casa() + QStringLiteral("/.lumora/chats");
     ASSERT_TRUE(QDir().mkpath(chats));
@@ -1159,7 +1159,7 @@ TEST_F(TerminalSshComSenha, ARefusedChatArchiveIsNeverWrittenNorAskedAgain) {
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(apoio::aguardar(t->arquivarChat(QStringLiteral("c1.md"), QStringLiteral("x"))));
     EXPECT_EQ(perguntas, 1);
-    EXPECT_EQ(Store::instance().readSshArquivoDeConversas(QStringLiteral("127.0.0.1"), sshd.porta(),
+    EXPECT_EQ(servicos::store().readSshArquivoDeConversas(QStringLiteral("127.0.0.1"), sshd.porta(),
                                                           sshd.usuario()),
               std::optional<bool>(false));
     EXPECT_FALSE(QFileInfo::exists(sshd.casa() + QStringLiteral("/.lumora")));

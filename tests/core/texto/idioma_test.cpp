@@ -1,7 +1,9 @@
 // Translation of interface texts and the choice of the interface language.
 
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "core/texto/idioma_tabelas.h"
 #include "data/store.h"
@@ -118,8 +120,8 @@ TEST_F(IdiomaTeste, TheDeviceLanguageIsTheFirstLocaleWithATable) {
 
 TEST_F(IdiomaTeste, TheSavedChoiceComesFromTheStoreAndReviewFollowsTheDevice) {
     QFile::remove(Store::caminhoDasPreferencias());
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    Store& store = Store::instance();
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    Store& store = servicos::store();
     apoio::aguardar(store.init());
 
     Idioma::definirLocaisDoAparelhoParaTeste(QStringList{QStringLiteral("es-ES")});
@@ -137,11 +139,11 @@ TEST_F(IdiomaTeste, TheSavedChoiceComesFromTheStoreAndReviewFollowsTheDevice) {
     EXPECT_EQ(Idioma::codigo(), QStringLiteral("ja"));
 
     apoio::aguardar(Idioma::trocar(QStringLiteral("en")));
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    apoio::aguardar(Store::instance().init());
-    Idioma::iniciar(Store::instance().preferenciaDeIdioma());
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::aguardar(servicos::store().init());
+    Idioma::iniciar(servicos::store().preferenciaDeIdioma());
     EXPECT_EQ(Idioma::codigo(), QStringLiteral("en"));
-    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>()); // Idioma forgets the old store
+    apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>()); // Idioma forgets the old store
     EXPECT_FALSE(Idioma::revisar());
 }
 

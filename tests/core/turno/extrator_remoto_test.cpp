@@ -4,6 +4,7 @@
 #include "core/turno/extrator_remoto.h"
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/fila_prompts/anexos.h"
 
@@ -177,7 +178,7 @@ TEST_F(Extrator, AnAccountSwitchDuringTheKeyReadSendsNothing) {
     cofre->durante = [](const QString& operacao, const QString& nome) {
         if (operacao == u"ler"_s && nome == u"apikey_casa"_s)
             assincrono::soltar(
-                []() -> QCoro::Task<> { co_await Store::instance().setContaLocal(u"outra-conta@exemplo.com"_s); }(),
+                []() -> QCoro::Task<> { co_await servicos::store().setContaLocal(u"outra-conta@exemplo.com"_s); }(),
                 u"[teste] "_s);
     };
     EXPECT_EQ(ler("img", u"image/png"_s).motivo, u"conta alterada durante a leitura"_s);

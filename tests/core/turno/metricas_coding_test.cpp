@@ -1,6 +1,7 @@
 #include "core/turno/metricas_coding.h"
 
 #include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 
 #include <QDate>
 
@@ -21,11 +22,11 @@ MetricasCoding::Registro registro(const QString& status, qint64 ferramentas = 3)
 
 // The scoreboard over the test store (it keeps nothing of its own).
 MetricasCoding placar() {
-    return MetricasCoding(Store::instance());
+    return MetricasCoding(servicos::store());
 }
 
 QString guardado() {
-    return Store::instance().eventosMetricasCoding().value_or(QString());
+    return servicos::store().eventosMetricasCoding().value_or(QString());
 }
 
 } // namespace
@@ -55,7 +56,7 @@ TEST(MetricasCoding, KeepsTheNewest400AndNothingWhileOff) {
     Json lista = Json::array();
     for (int i = 0; i < 399; ++i)
         lista.push_back(Json{{"dia", "2026-01-01"}, {"status", "completed"}, {"ferramentas", i}});
-    apoio::aguardar(Store::instance().setEventosMetricasCoding(json::texto(lista)));
+    apoio::aguardar(servicos::store().setEventosMetricasCoding(json::texto(lista)));
     apoio::aguardar(placar().registrar(registro(u"completed"_s, 399)));
     apoio::aguardar(placar().registrar(registro(u"completed"_s, 400)));
     auto eventos = placar().eventos();
@@ -63,7 +64,7 @@ TEST(MetricasCoding, KeepsTheNewest400AndNothingWhileOff) {
     EXPECT_EQ(eventos.first().ferramentas, 1);
     EXPECT_EQ(eventos.last().ferramentas, 400);
 
-    apoio::aguardar(Store::instance().setMetricasCoding(false));
+    apoio::aguardar(servicos::store().setMetricasCoding(false));
     apoio::aguardar(placar().registrar(registro(u"completed"_s)));
     EXPECT_EQ(placar().eventos().size(), 400) << "off stops recording but keeps what is stored";
 }
@@ -76,7 +77,7 @@ TEST(MetricasCoding, UnreadableStoredEventsAreReplacedByTheNewOne) {
         R"([{"status":"completed","ferramentas":"tres"}])",
     };
     for (const char* texto : ilegiveis) {
-        apoio::aguardar(Store::instance().setEventosMetricasCoding(QString::fromUtf8(texto)));
+        apoio::aguardar(servicos::store().setEventosMetricasCoding(QString::fromUtf8(texto)));
         EXPECT_TRUE(placar().eventos().isEmpty()) << texto;
         apoio::aguardar(placar().registrar(registro(u"blocked"_s)));
         const auto eventos = placar().eventos();
@@ -84,7 +85,7 @@ TEST(MetricasCoding, UnreadableStoredEventsAreReplacedByTheNewOne) {
         EXPECT_EQ(eventos[0].status, u"blocked");
     }
     // Elements with an unknown status are dropped, the others kept.
-    apoio::aguardar(Store::instance().setEventosMetricasCoding(
+    apoio::aguardar(servicos::store().setEventosMetricasCoding(
         uR"([{"status":"talvez"},{"status":"cancelled","rodadas":2.9}])"_s));
     const auto eventos = placar().eventos();
     ASSERT_EQ(eventos.size(), 1);
@@ -102,7 +103,7 @@ TEST(MetricasCoding, SummaryExportAndClearing) {
         R"([{"dia":"2026-03-07","status":"completed","testes":2,"duracao_ms":1000,"rodadas":1,"tokens":5,"custo_centavos":10},)"
         R"({"dia":"2026-03-07","status":"blocked","fallbacks":1,"duracao_ms":1000,"rodadas":2,"custo_centavos":5},)"
         R"({"dia":"2026-03-08","status":"failed","falhas":4,"duracao_ms":1001,"rodadas":2}])"));
-    apoio::aguardar(Store::instance().setEventosMetricasCoding(json::texto(tres)));
+    apoio::aguardar(servicos::store().setEventosMetricasCoding(json::texto(tres)));
     EXPECT_EQ(
         json::texto(m.resumo().toJson()),
         uR"({"tarefas":3,"concluidas":1,"bloqueadas":1,"falhas":1,"testes":2,"fallbacks":1,)"
@@ -112,7 +113,7 @@ TEST(MetricasCoding, SummaryExportAndClearing) {
     Json muitos = Json::array();
     for (int i = 0; i < 250; ++i)
         muitos.push_back(Json{{"dia", "2026-01-01"}, {"status", "completed"}, {"ferramentas", i}});
-    apoio::aguardar(Store::instance().setEventosMetricasCoding(json::texto(muitos)));
+    apoio::aguardar(servicos::store().setEventosMetricasCoding(json::texto(muitos)));
     const QList<Json> exportados = m.replaySanitizado();
     ASSERT_EQ(exportados.size(), 100);
     EXPECT_EQ(exportados.first()["ferramentas"], 249);

@@ -392,7 +392,7 @@ TEST_F(PreviaWeb, OpenWithOffersTheApplicationsOwnPreview) {
     EXPECT_EQ(lumora->findChild<QLabel*>(u"rotulo"_s)->text(), u"Navegador do Lumora"_s);
     QTest::mouseClick(lumora, Qt::LeftButton);
     EXPECT_TRUE(apoio::aguardar(std::move(escolha)));
-    EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"lumora"_s);
+    EXPECT_EQ(servicos::store().ultimoAbrirCom(), u"lumora"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return qobject_cast<PreviaPage*>(nav.paginaAtual()) != nullptr; }, 10'000));
     auto* previa = qobject_cast<PreviaPage*>(nav.paginaAtual());
     EXPECT_EQ(previa->titulo(), u"Prévia"_s) << "opened with an empty name";

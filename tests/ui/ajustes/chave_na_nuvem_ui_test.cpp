@@ -66,7 +66,7 @@ public:
     // Switches on by a click and waits until it is stored and the switch answers again.
     void ligar() {
         chave()->click();
-        ate([&] { return Store::instance().chaveNaNuvem() && chave()->isEnabled(); });
+        ate([&] { return servicos::store().chaveNaNuvem() && chave()->isEnabled(); });
     }
     // Switches off by a click and waits for the question.
     QDialog* desligar() {
@@ -102,8 +102,8 @@ TEST_F(ChaveNaNuvemNaTela, TheSwitchShowsTheStoredChoiceAndAnUnsetOneIsOn) {
     for (const Caso& c : {Caso{"unset", std::nullopt, true}, Caso{"stored on", true, true},
                           Caso{"stored off", false, false}}) {
         SCOPED_TRACE(c.nome);
-        if (c.guardada) ASSERT_TRUE(aguardar(Store::instance().setChaveNaNuvem(*c.guardada)));
-        EXPECT_EQ(Store::instance().chaveNaNuvem(), c.ligada);
+        if (c.guardada) ASSERT_TRUE(aguardar(servicos::store().setChaveNaNuvem(*c.guardada)));
+        EXPECT_EQ(servicos::store().chaveNaNuvem(), c.ligada);
         abrir();
         ASSERT_TRUE(chave());
         EXPECT_TRUE(chave()->isVisible());
@@ -134,7 +134,7 @@ TEST_F(ChaveNaNuvemNaTela, SwitchingOffAsksAndOnlyAYesDeletesThisDevicesKeysWith
     QDialog* pergunta = desligar();
     ASSERT_TRUE(pergunta);
     EXPECT_TRUE(pergunta->isVisible());
-    EXPECT_FALSE(Store::instance().chaveNaNuvem());
+    EXPECT_FALSE(servicos::store().chaveNaNuvem());
     EXPECT_FALSE(chave()->isChecked());
     EXPECT_EQ(pergunta->windowTitle(), u"Apagar do servidor as chaves que já subiram?"_s);
     capturar(pergunta, u"chave_na_nuvem_pergunta"_s);
@@ -143,7 +143,7 @@ TEST_F(ChaveNaNuvemNaTela, SwitchingOffAsksAndOnlyAYesDeletesThisDevicesKeysWith
     girar();
     EXPECT_TRUE(servidor.pedidosEm(u"/ssh-nuvem/desligar"_s).isEmpty());
     EXPECT_FALSE(resultado()->isVisible());
-    EXPECT_FALSE(Store::instance().chaveNaNuvem());
+    EXPECT_FALSE(servicos::store().chaveNaNuvem());
 
     // On and off again, then "delete": this device's two places (each also under its older
     // filing by name), the count shown.

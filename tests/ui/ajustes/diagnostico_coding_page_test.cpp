@@ -87,7 +87,7 @@ protected:
         r.ferramentas = 4;
         r.testes = 1;
         r.duracaoMs = 2'000;
-        aguardar(MetricasCoding(Store::instance()).registrar(r));
+        aguardar(MetricasCoding(servicos::store()).registrar(r));
     }
     static QString ler(const QString& caminho) {
         QFile f(caminho);

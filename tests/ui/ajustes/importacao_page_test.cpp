@@ -6,6 +6,7 @@
 #include "apoio/captura.h"
 #include "apoio/traducao.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 
@@ -70,7 +71,7 @@ TEST_F(PaginaDeImportacao, ImportsThePickedConversationsOnceAndTellsTheCount) {
     marcas[1]->setChecked(false);
     EXPECT_EQ(aguardar(pagina->importarSelecionadas()), 1);
     EXPECT_EQ(pagina->resultado(), u"1 conversas novas ou atualizadas"_s);
-    EXPECT_TRUE(Store::instance().pastas().contains(u"Claude Code"_s));
+    EXPECT_TRUE(servicos::store().pastas().contains(u"Claude Code"_s));
 
     // Read again: the imported one is marked and left unchecked.
     aguardar(pagina->lerFonte(u"claude-code"_s));
@@ -100,10 +101,10 @@ TEST_F(PaginaDeImportacao, TheSwitchKeepsSourcesInSyncAndNothingFoundIsTold) {
     ASSERT_TRUE(sincronizar);
     EXPECT_FALSE(sincronizar->isChecked());
     sincronizar->click();
-    ate([] { return Store::instance().sincronizarImportacoes(); });
+    ate([] { return servicos::store().sincronizarImportacoes(); });
     aguardar(pagina->lerFonte(u"claude-code"_s));
     aguardar(pagina->importarSelecionadas());
-    EXPECT_EQ(Store::instance().fontesDeImportacaoSincronizadas(), QSet<QString>{u"claude-code"_s});
+    EXPECT_EQ(servicos::store().fontesDeImportacaoSincronizadas(), QSet<QString>{u"claude-code"_s});
 
     QDir(casa.filePath(u".claude"_s)).removeRecursively();
     auto vazia = std::make_unique<ImportacaoPage>();

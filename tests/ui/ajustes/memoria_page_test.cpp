@@ -328,7 +328,7 @@ TEST_F(PaginaDeMemorias, TheMemorySwitchIsThePreference) {
     EXPECT_TRUE(chave->isChecked());
     EXPECT_EQ(subtitulo->text(), u"usando nas respostas"_qs);
     QTest::mouseClick(chave, Qt::LeftButton);
-    ate([&] { return !Store::instance().memoriaAtiva(); });
+    ate([&] { return !servicos::store().memoriaAtiva(); });
     ate([&] { return !chave->isChecked(); });
     EXPECT_EQ(subtitulo->text(), u"desligada: nada é anotado nem usado"_qs);
 }

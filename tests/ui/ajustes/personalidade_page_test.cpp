@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/base/aviso_no_topo.h"
 
@@ -156,7 +157,7 @@ TEST_F(PersonalidadeUi, SavingStoresToneAndTextAndTellsTheState) {
     EXPECT_TRUE(pagina.salvandoParaTeste);
     EXPECT_FALSE(botao(pagina, "salvar-personalidade")->isEnabled());
     ASSERT_TRUE(apoio::girarAte([&] { return !pagina.salvandoParaTeste && !pagina.alteradoParaTeste; }));
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     EXPECT_EQ(s.personalidade(), u"personalizada"_qs);
     EXPECT_EQ(s.personalidadePersonalizada(), u"Responda em versos."_qs);
     EXPECT_TRUE(s.instrucaoDePersonalidade().startsWith(u"Responda em versos.\n\n"_qs));

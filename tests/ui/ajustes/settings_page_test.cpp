@@ -316,7 +316,7 @@ TEST(SettingsPage, TheDocumentLinksAreWholeAtEveryWidth) {
 TEST(SettingsPage, TheAppearanceOffersTheStoredThemeAndLanguage) {
     apoio::abrirStoreDeTeste();
     AppState::instance().reiniciarParaTeste();
-    Idioma::iniciar(Store::instance().preferenciaDeIdioma());
+    Idioma::iniciar(servicos::store().preferenciaDeIdioma());
     settings_page::opcaoDeTema() = {
         [] { return AppState::instance().modoDoTema(); },
         [](QString modo) { return AppState::instance().definirTema(std::move(modo)); }};
@@ -344,7 +344,7 @@ TEST(SettingsPage, TheAppearanceOffersTheStoredThemeAndLanguage) {
         const int claro = temaEscolhido->findData(u"light"_s);
         temaEscolhido->setCurrentIndex(claro);
         Q_EMIT temaEscolhido->activated(claro);
-        ASSERT_TRUE(apoio::girarAte([] { return Store::instance().modoDoTema() == u"light"_s; }));
+        ASSERT_TRUE(apoio::girarAte([] { return servicos::store().modoDoTema() == u"light"_s; }));
         EXPECT_EQ(AppState::instance().modoDoTema(), u"light"_s);
         EXPECT_TRUE(apoio::girarAte([&] { return mudou.count() >= 1; })) << "the root hears of it";
 
@@ -356,7 +356,7 @@ TEST(SettingsPage, TheAppearanceOffersTheStoredThemeAndLanguage) {
         idiomaEscolhido->setCurrentIndex(ingles);
         Q_EMIT idiomaEscolhido->activated(ingles);
         ASSERT_TRUE(apoio::girarAte([] { return Idioma::codigo() == u"en"_s; }));
-        EXPECT_EQ(Store::instance().idioma(), u"en"_s);
+        EXPECT_EQ(servicos::store().idioma(), u"en"_s);
         EXPECT_TRUE(nota->isVisible());
     }
     // A hub built now speaks the new language and shows what is stored.

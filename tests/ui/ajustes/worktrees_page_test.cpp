@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/isolamento/isolamento_git.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -36,7 +37,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         raiz = QFileInfo(raizes.path()).canonicalFilePath() + u"/areas"_s;
         QDir().mkpath(raiz);
-        ASSERT_TRUE(aguardar(Store::instance().setRaizWorktrees(raiz)));
+        ASSERT_TRUE(aguardar(servicos::store().setRaizWorktrees(raiz)));
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
@@ -89,7 +90,7 @@ TEST_F(PaginaDasWorktrees, TheLimitIsSavedAsAWholeNumberFromOneToAHundred) {
              {u"0"_s, 15}, {u"-3"_s, 15}, {u"abc"_s, 15}, {u"500"_s, 100}, {u" 7 "_s, 7}, {u"1"_s, 1}}) {
         pagina->campoDoLimite()->setText(digitado);
         salvar();
-        EXPECT_EQ(Store::instance().worktreesLimite(), guardado) << digitado.toStdString();
+        EXPECT_EQ(servicos::store().worktreesLimite(), guardado) << digitado.toStdString();
         EXPECT_EQ(pagina->campoDoLimite()->text(), QString::number(guardado)) << digitado.toStdString();
     }
     // The switches store at once.
@@ -97,7 +98,7 @@ TEST_F(PaginaDasWorktrees, TheLimitIsSavedAsAWholeNumberFromOneToAHundred) {
     EXPECT_TRUE(buscar->isChecked());
     QTest::mouseClick(buscar, Qt::LeftButton);
     girar();
-    EXPECT_FALSE(Store::instance().worktreesBuscarUpstream());
+    EXPECT_FALSE(servicos::store().worktreesBuscarUpstream());
 }
 
 TEST_F(PaginaDasWorktrees, OnlyACleanMarkedAreaCanBeRemovedAndOneThatChangedIsKept) {
@@ -157,7 +158,7 @@ TEST_F(PaginaDasWorktrees, ARootHoldingThePersonsOwnFoldersIsRefusedAndItsFolder
     area(u"app"_s, false, codigo);
     pagina->campoDaRaiz()->setText(codigo);
     salvar();
-    EXPECT_EQ(Store::instance().raizWorktrees(), raiz);
+    EXPECT_EQ(servicos::store().raizWorktrees(), raiz);
     EXPECT_EQ(pagina->campoDaRaiz()->text(), raiz);
     EXPECT_EQ(
         AvisoNoTopo::avisosVisiveis(),
@@ -170,7 +171,7 @@ TEST_F(PaginaDasWorktrees, ARootHoldingThePersonsOwnFoldersIsRefusedAndItsFolder
     QDir().mkpath(vazia);
     pagina->campoDaRaiz()->setText(u"  "_s + vazia + u"  "_s);
     salvar();
-    EXPECT_EQ(Store::instance().raizWorktrees(), vazia);
+    EXPECT_EQ(servicos::store().raizWorktrees(), vazia);
     EXPECT_TRUE(pagina->findChild<QLabel*>(u"sem-areas"_s));
 
     // Chosen with the picker, starting at the folder in use.
@@ -185,12 +186,12 @@ TEST_F(PaginaDasWorktrees, ARootHoldingThePersonsOwnFoldersIsRefusedAndItsFolder
     aguardar(pagina->escolherRaiz());
     ASSERT_TRUE(apoio::girarAte([&] { return !pagina->carregando(); }));
     EXPECT_EQ(inicio, vazia);
-    EXPECT_EQ(Store::instance().raizWorktrees(), escolhida);
+    EXPECT_EQ(servicos::store().raizWorktrees(), escolhida);
 
     // The default: an empty field, the default folder as its placeholder.
     aguardar(pagina->restaurarPadrao());
     ASSERT_TRUE(apoio::girarAte([&] { return !pagina->carregando(); }));
-    EXPECT_EQ(Store::instance().raizWorktrees(), QString());
+    EXPECT_EQ(servicos::store().raizWorktrees(), QString());
     EXPECT_TRUE(pagina->campoDaRaiz()->placeholderText().endsWith(u"/areas_de_tarefa"_s))
         << pagina->campoDaRaiz()->placeholderText().toStdString();
 }
@@ -216,7 +217,7 @@ TEST_F(PaginaDasWorktrees, TheSettingsHubOpensIt) {
 // area: off by default (the AI edits the project in place), and its switch turns the safe mode
 // on and off, in the person's language, light and dark.
 TEST_F(PaginaDasWorktrees, ThePageSaysWhetherIsolationIsOnAndSwitchesIt) {
-    ASSERT_FALSE(Store::instance().isolamentoGit()) << "off when never set";
+    ASSERT_FALSE(servicos::store().isolamentoGit()) << "off when never set";
     for (const bool escuro : {false, true})
         for (const char* codigo : {"pt", "en"}) {
             SCOPED_TRACE(std::string(codigo) + (escuro ? " dark" : " light"));
@@ -245,7 +246,7 @@ TEST_F(PaginaDasWorktrees, ThePageSaysWhetherIsolationIsOnAndSwitchesIt) {
                                  u"worktrees_isolamento_desligado_%1_%2"_s.arg(QString::fromLatin1(codigo))
                                      .arg(escuro ? u"escuro"_s : u"claro"_s));
             QTest::mouseClick(chave, Qt::LeftButton);
-            ASSERT_TRUE(apoio::girarAte([] { return Store::instance().isolamentoGit(); }));
+            ASSERT_TRUE(apoio::girarAte([] { return servicos::store().isolamentoGit(); }));
             ASSERT_TRUE(apoio::girarAte([&] {
                 return estado->text() ==
                        idioma::t(
@@ -255,7 +256,7 @@ TEST_F(PaginaDasWorktrees, ThePageSaysWhetherIsolationIsOnAndSwitchesIt) {
             apoio::salvarCaptura(&nav, u"worktrees_isolamento_ligado_%1_%2"_s.arg(QString::fromLatin1(codigo))
                                            .arg(escuro ? u"escuro"_s : u"claro"_s));
             QTest::mouseClick(chave, Qt::LeftButton);
-            ASSERT_TRUE(apoio::girarAte([] { return !Store::instance().isolamentoGit(); }));
+            ASSERT_TRUE(apoio::girarAte([] { return !servicos::store().isolamentoGit(); }));
         }
     Idioma::reiniciarParaTeste();
     tema::aplicar(tema::Modo::claro, 1.0);

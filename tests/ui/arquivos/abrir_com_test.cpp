@@ -198,7 +198,7 @@ TEST_F(AbrirCom, TheMenuListsTheOwnPreviewTheDefaultAndEachBrowserWithTheLastCho
 
     // The real menu under the control, light and dark, with an installed browser remembered.
     instalarFirefox();
-    aguardar(Store::instance().setUltimoAbrirCom(u"firefox"_s));
+    aguardar(servicos::store().setUltimoAbrirCom(u"firefox"_s));
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         janela.setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);
@@ -249,7 +249,7 @@ TEST_F(AbrirCom, AChosenBrowserGetsThePreviewServersTokenAddressNeverAFileAndIsR
     EXPECT_EQ(buscar(outroToken).status, 404);
     EXPECT_TRUE(abertos.isEmpty()) << "the desktop's default handler took no part";
 
-    EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"firefox"_s);
+    EXPECT_EQ(servicos::store().ultimoAbrirCom(), u"firefox"_s);
     bool anotado = false;
     for (const RegistroDePermissao& r : servicos::permissoes().historico(Zona{}))
         anotado |= r.capacidade == u"aplicativos"_s && r.pedido == u"abrir navegador escolhido"_s &&
@@ -267,7 +267,7 @@ TEST_F(AbrirCom, TheDefaultBrowserGetsTheServedAddressWithTheProjectRootAndTheUn
     const Resposta r = buscar(abertos.first());
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(QString::fromUtf8(r.corpo), u"<p>ainda não salvo</p>"_s);
-    EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"navegadorPadrao"_s);
+    EXPECT_EQ(servicos::store().ultimoAbrirCom(), u"navegadorPadrao"_s);
 
     // An address already on the server goes as it is.
     const QUrl servida = abertos.first();
@@ -295,7 +295,7 @@ TEST_F(AbrirCom, RefusalsAndFailuresSayWhatHappenedAndOpenNothing) {
               QStringList{u"Navegador e programas externos: bloqueado em Ajustes → Permissões."_s});
     EXPECT_FALSE(escolher(abrir(pagina), u"pasta"_s));
     EXPECT_TRUE(abertos.isEmpty());
-    EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"lumora"_s);
+    EXPECT_EQ(servicos::store().ultimoAbrirCom(), u"lumora"_s);
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::aplicativos, Permissao::perguntar));
 
     // The browser did not open: said so, and not remembered.
@@ -303,7 +303,7 @@ TEST_F(AbrirCom, RefusalsAndFailuresSayWhatHappenedAndOpenNothing) {
     abre = false;
     EXPECT_FALSE(escolher(abrir(pagina), u"navegadorPadrao"_s));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir o navegador."_s});
-    EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"lumora"_s);
+    EXPECT_EQ(servicos::store().ultimoAbrirCom(), u"lumora"_s);
     abre = true;
 
     // An unsaved PHP file cannot be served: it runs only as saved.
@@ -323,7 +323,7 @@ TEST_F(AbrirCom, RefusalsAndFailuresSayWhatHappenedAndOpenNothing) {
     EXPECT_FALSE(escolher(std::move(comFirefox), u"firefox"_s));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir o navegador."_s});
     EXPECT_FALSE(QFileInfo::exists(recebeu));
-    EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"lumora"_s);
+    EXPECT_EQ(servicos::store().ultimoAbrirCom(), u"lumora"_s);
 
     // Another current project while the menu was open: the choice does nothing.
     AvisoNoTopo::esconderAvisos();
@@ -346,7 +346,7 @@ TEST_F(AbrirCom, RefusalsAndFailuresSayWhatHappenedAndOpenNothing) {
     AvisoNoTopo::esconderAvisos();
     QCoro::Task<bool> aberto = abrir(pagina);
     ASSERT_TRUE(apoio::girarAte([&] { return linha(u"navegadorPadrao"_s) != nullptr; }, 5'000));
-    aguardar(Store::instance().setContaLocal(u"outra-conta"_s));
+    aguardar(servicos::store().setContaLocal(u"outra-conta"_s));
     EXPECT_FALSE(escolher(std::move(aberto), u"navegadorPadrao"_s));
     EXPECT_TRUE(abertos.isEmpty());
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
@@ -359,7 +359,7 @@ TEST_F(AbrirCom, TheFolderAndThePathOfTheFile) {
     EXPECT_TRUE(abertos.isEmpty());
     EXPECT_TRUE(escolher(abrir(pagina), u"pasta"_s));
     EXPECT_EQ(abertos, QList<QUrl>{QUrl::fromLocalFile(raiz)});
-    EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"lumora"_s) << "a folder is not where pages open";
+    EXPECT_EQ(servicos::store().ultimoAbrirCom(), u"lumora"_s) << "a folder is not where pages open";
 }
 
 // Chrome or Edge asked for by name: the browser on PATH gets the file's loopback address (never

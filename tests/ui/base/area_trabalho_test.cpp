@@ -2,6 +2,7 @@
 
 #include "apoio/area_de_teste.h"
 #include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -24,12 +25,12 @@ protected:
         leituras.codigo = codigo;
         leituras.zu = zu;
     }
-    static void gravar(const Json& j) { apoio::aguardar(Store::instance().setAreaTrabalho(j)); }
+    static void gravar(const Json& j) { apoio::aguardar(servicos::store().setAreaTrabalho(j)); }
     static Json salvo() {
         // The write is not awaited by the work area: let it land.
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        return Store::instance().areaTrabalho().value_or(Json());
+        return servicos::store().areaTrabalho().value_or(Json());
     }
     AreaTrabalho& area() { return _area; }
 
@@ -66,7 +67,7 @@ TEST_F(Area, LoadingKeepsSizesInBoundsAndUnknownPanelsAsSummary) {
     for (const Json& j : {Json(), Json::array({1}), Json{{"porConversa", 3}}}) {
         area().reiniciarParaTeste();
         if (j.is_null())
-            apoio::aguardar(Store::instance().preferencias().remover(u"area_trabalho"_s));
+            apoio::aguardar(servicos::store().preferencias().remover(u"area_trabalho"_s));
         else
             gravar(j);
         area().carregar();
@@ -123,7 +124,7 @@ TEST_F(Area, ProjectAndTerminalPanelsAndTheDockNeedCodeModeOutsideZu) {
           Caso{"zu", u"c1"_s, true, true, false}, Caso{"none open", std::nullopt, false, false, false}}) {
         SCOPED_TRACE(c.nome);
         area().reiniciarParaTeste();
-        apoio::aguardar(Store::instance().preferencias().remover(u"area_trabalho"_s));
+        apoio::aguardar(servicos::store().preferencias().remover(u"area_trabalho"_s));
         instalar(c.aberta, c.codigo, c.zu);
         QSignalSpy mudou(&area(), &AreaTrabalho::mudou);
         area().abrirPainelEm(Painel::projeto);
@@ -132,7 +133,7 @@ TEST_F(Area, ProjectAndTerminalPanelsAndTheDockNeedCodeModeOutsideZu) {
         EXPECT_EQ(area().painelAberto(), c.permitido);
         EXPECT_EQ(area().docaAberta(), c.permitido);
         EXPECT_EQ(mudou.count(), c.permitido ? 3 : 0);
-        EXPECT_EQ(Store::instance().areaTrabalho().has_value(), c.permitido);
+        EXPECT_EQ(servicos::store().areaTrabalho().has_value(), c.permitido);
         // Other panels are always allowed; without a conversation they go to "_avulsa".
         area().mostrarPainelEm(Painel::resumo);
         EXPECT_TRUE(area().painelAberto());

@@ -4,6 +4,7 @@
 #include "apoio/conexao_automatica_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 
 #include <QCheckBox>
@@ -24,7 +25,7 @@ struct ConexaoAutomaticaUi : ::testing::Test {
         apoio::abrirStoreDeTeste();
         ConexaoAutomatica& c = conexoes();
         apoio::conexaoAutomaticaDoPrograma().reiniciar();
-        ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_qs)));
+        ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_qs)));
         c.usarLoja();
         apoio::conexaoAutomaticaDoPrograma().anfitriao.conectar = [this](DestinoAutomatico) -> QCoro::Task<SessaoAutomatica> {
             ++tentativas;

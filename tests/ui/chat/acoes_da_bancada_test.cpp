@@ -114,7 +114,7 @@ protected:
             return aberta && aberta->codigo;
         }
         bool modoZu() override { return _zu; }
-        Store& store() override { return servicos::loja(); }
+        Store& store() override { return servicos::store(); }
 
     private:
         const bool& _zu;

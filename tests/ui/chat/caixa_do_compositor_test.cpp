@@ -106,7 +106,7 @@ TEST_F(CompositorDoPainel, FollowsItsOwnConversationAndCallsItsOwner) {
     QTest::keyClick(compositor->entrada(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(acoes, (QStringList{u"enviar"_s, u"enfileirar"_s}));
 
-    ASSERT_TRUE(aguardar(Store::instance().setSendOnEnter(false)));
+    ASSERT_TRUE(aguardar(servicos::store().setSendOnEnter(false)));
     acoes.clear();
     compositor->definir(entradas(false));
     compositor->entrada()->setPlainText(u"a"_s);

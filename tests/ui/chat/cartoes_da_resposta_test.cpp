@@ -8,6 +8,7 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "main/objetos_da_janela.h"
@@ -711,13 +712,13 @@ TEST_F(CartoesNaTela, TheToolsCardTitlesAndItsRunningRows) {
     EXPECT_EQ(rodando.findChildren<LinhaDeAcao*>().size(), 3);
 
     // With the preference off, new cards start open; a toggled card keeps its flag.
-    aguardar(Store::instance().setRecolherFerramentasConcluidas(false));
+    aguardar(servicos::store().setRecolherFerramentasConcluidas(false));
     CartaoDeFerramentas aberto({acao(u"ler_arquivo"_s)}, {}, std::nullopt, u"m#ferramentas-2"_s);
     EXPECT_TRUE(aberto.aberto());
     aberto.alternar();
     CartaoDeFerramentas denovo({acao(u"ler_arquivo"_s)}, {}, std::nullopt, u"m#ferramentas-2"_s);
     EXPECT_FALSE(denovo.aberto());
-    aguardar(Store::instance().setRecolherFerramentasConcluidas(true));
+    aguardar(servicos::store().setRecolherFerramentasConcluidas(true));
 
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);

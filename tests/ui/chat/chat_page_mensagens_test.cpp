@@ -3,6 +3,7 @@
 
 #include "mensagens/mensagens_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 #include "mensagens/atendente/atendente_estado.h"
 #include "ui/base/navegador.h"
@@ -50,7 +51,7 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
     c.estado = u"pessoa"_s;
     aguardar(banco()->gravarConversaParaTeste(c));
     MensagensPage::instalar([] {
-        return ServicosDaPaginaDeMensagens{&estado(), &atendente(), &Store::instance(), {}};
+        return ServicosDaPaginaDeMensagens{&estado(), &atendente(), &servicos::store(), {}};
     });
     servicos_ui::telasNoLayout().reiniciarParaTeste();
     mostrarPagina();

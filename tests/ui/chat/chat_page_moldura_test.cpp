@@ -264,14 +264,14 @@ TEST_F(MolduraDaPagina, NineHundredShowsTheSideListAndNarrowerTheAppBarAndDrawer
 }
 
 TEST_F(MolduraDaPagina, TogglingTwiceRestoresTheLayoutAndThePreference) {
-    ASSERT_FALSE(Store::instance().lateralRecolhida());
+    ASSERT_FALSE(servicos::store().lateralRecolhida());
     ASSERT_TRUE(servicos_ui::comandosDaBarra().temLateral());
     servicos_ui::comandosDaBarra().alternarLateral();
     girar();
     EXPECT_EQ(pagina->modoLateral(), ModoLateral::recolhida);
     EXPECT_FALSE(pagina->lateral()->isVisibleTo(janela.get()));
     EXPECT_TRUE(pagina->trilho()->isVisibleTo(janela.get()));
-    ate([] { return Store::instance().lateralRecolhida(); });
+    ate([] { return servicos::store().lateralRecolhida(); });
     auto* mostrar = achar<QToolButton>(u"mostrar-conversas"_s);
     ASSERT_NE(mostrar, nullptr);
     EXPECT_EQ(mostrar->toolTip(), u"Mostrar conversas"_s);
@@ -282,11 +282,11 @@ TEST_F(MolduraDaPagina, TogglingTwiceRestoresTheLayoutAndThePreference) {
     EXPECT_EQ(pagina->modoLateral(), ModoLateral::fixa);
     EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get()));
     EXPECT_FALSE(visivel(u"mostrar-conversas"_s));
-    ate([] { return !Store::instance().lateralRecolhida(); });
+    ate([] { return !servicos::store().lateralRecolhida(); });
 
     // A new page starts as the person left the list.
     servicos_ui::comandosDaBarra().alternarLateral();
-    ate([] { return Store::instance().lateralRecolhida(); });
+    ate([] { return servicos::store().lateralRecolhida(); });
     auto* outra = new ChatPage(false);
     navegador->definirInicio(outra);
     girar();
@@ -1202,7 +1202,7 @@ TEST_F(MolduraDaPagina, TheHeaderButtonHangsItsCompanionsAlertUnderIt) {
         alertas.reiniciarParaTeste();
         alertas.loja = lojaAntes;
     });
-    alertas.loja = &Store::instance().preferencias();
+    alertas.loja = &servicos::store().preferencias();
     const apoio::ContaDeSyncDeTeste conta(u"ana"_s);
     largura(999);
     Zerudad lia;

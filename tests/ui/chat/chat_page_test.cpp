@@ -438,7 +438,7 @@ TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
     digitar(u"linha"_s);
     teclar(Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(composto(), u"linha\n"_s);
-    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"send_on_enter"_s, false)));
+    ASSERT_TRUE(aguardar(servicos::store().preferencias().gravar(u"send_on_enter"_s, false)));
     teclar(Qt::Key_Return);
     girar();
     EXPECT_EQ(composto(), u"linha\n\n"_s);
@@ -692,7 +692,7 @@ TEST_F(PaginaDoChat, AStreamingAnswerUpdatesItsOwnRowAndWritesNoPreferences) {
     const QStringList partes = {u"Primeira parte. "_s, u"Segunda parte. "_s, u"Terceira parte. "_s,
                                 u"Quarta parte."_s};
     const QList<std::shared_ptr<apoio::Comporta>> comportas = perguntarEmPartes(provedor, partes);
-    const Preferencias& preferencias = Store::instance().preferencias();
+    const Preferencias& preferencias = servicos::store().preferencias();
     QString respostaId;
     const auto mostra = [&](const QString& texto) {
         return apoio::girarAte([&] {
@@ -1582,7 +1582,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     });
 
     // With "send_on_enter" off the tooltip drops "(Enter)" and Ctrl+Enter still queues.
-    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"send_on_enter"_s, false)));
+    ASSERT_TRUE(aguardar(servicos::store().preferencias().gravar(u"send_on_enter"_s, false)));
     avisarMudancaDosServicos();
     girar();
     EXPECT_EQ(pagina->compositor()->botaoEnviar()->toolTip(), u"Enviar"_s);
@@ -1996,11 +1996,11 @@ TEST_F(PaginaDoChat, SharedContentUnderAnAccountThatLeftNeverReachesTheComposer)
     estado().notificar();
     auto chegada = pagina->chegouCompartilhadoParaTeste(u"veja isto"_s, {});
     // Another local account takes the device while the fresh conversation is being made.
-    aguardar(Store::instance().setContaLocal(u"outra"_s));
+    aguardar(servicos::store().setContaLocal(u"outra"_s));
     aguardar(std::move(chegada));
     girar();
     EXPECT_FALSE(composto().contains(u"veja isto"_s)) << composto().toStdString();
-    aguardar(Store::instance().setContaLocal(u"eu"_s));
+    aguardar(servicos::store().setContaLocal(u"eu"_s));
 }
 
 TEST_F(PaginaDoChat, FilesDroppedInOneConversationNeverLandInAnother) {

@@ -288,7 +288,7 @@ TEST_F(FolhaDeModelos, PickingForAnotherConversationLeavesTheActiveProviderAndDe
     ASSERT_TRUE(gravada);
     EXPECT_EQ(gravada->model, u"modelo-b"_s);
     EXPECT_EQ(gravada->providerId, u"p1"_s);
-    EXPECT_EQ(Store::instance().activeProviderId().value_or(QString()), u"casa"_s);
+    EXPECT_EQ(servicos::store().activeProviderId().value_or(QString()), u"casa"_s);
     EXPECT_EQ(estado().provedores().provedores()[1].model, u"modelo-a"_s);
     EXPECT_EQ(estado().conversaAberta().atual()->model, u"Lumora"_s);
 
@@ -297,7 +297,7 @@ TEST_F(FolhaDeModelos, PickingForAnotherConversationLeavesTheActiveProviderAndDe
     FolhaDoModelo* g = folha(aberta, aberta.id);
     aguardar(g->escolherModelo(generico(), u"visao-c"_s));
     EXPECT_EQ(estado().conversaAberta().atual()->model, u"visao-c"_s);
-    EXPECT_EQ(Store::instance().activeProviderId().value_or(QString()), u"p1"_s);
+    EXPECT_EQ(servicos::store().activeProviderId().value_or(QString()), u"p1"_s);
     EXPECT_EQ(estado().provedores().provedores()[1].model, u"visao-c"_s);
 }
 

@@ -90,9 +90,9 @@ protected:
         return false;
     }
     static void categorizar(const QString& slug, const QString& categoria) {
-        MapaDeTextos m = Store::instance().categoriasMcp();
+        MapaDeTextos m = servicos::store().categoriasMcp();
         m.insert(slug, categoria);
-        aguardar(Store::instance().setCategoriasMcp(m));
+        aguardar(servicos::store().setCategoriasMcp(m));
     }
 
     std::unique_ptr<QWidget> janela;
@@ -181,8 +181,8 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
     Conversation c = nova(u"c1"_s);
     aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
-    aguardar(Store::instance().setMcpsPorConversa({{u"c1"_s, {u"banco"_s}}}));
-    aguardar(Store::instance().setMcpsCravados({{u"c1"_s, {u"banco"_s}}}));
+    aguardar(servicos::store().setMcpsPorConversa({{u"c1"_s, {u"banco"_s}}}));
+    aguardar(servicos::store().setMcpsCravados({{u"c1"_s, {u"banco"_s}}}));
     // Captured as it rests: a grab of the frame while its entrance still fades comes out black.
     MovimentoReduzido::instance().definir(true);
     for (const bool escuro : {false, true}) {

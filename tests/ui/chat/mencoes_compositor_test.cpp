@@ -352,7 +352,7 @@ TEST_F(Mencoes, AnAccountSwitchDuringTheSendFailsIt) {
     apoio::ServidorSimulado site;
     site.roteirizar("GET", u"/lento"_s, [](const apoio::PedidoGravado&) {
         // The account changes while the page is being read.
-        apoio::aguardar(Store::instance().setContaLocal(u"outra"_s));
+        apoio::aguardar(servicos::store().setContaLocal(u"outra"_s));
         apoio::Roteiro r;
         r.tipo = "text/plain";
         r.corpo = "conteúdo";

@@ -122,7 +122,7 @@ TEST_F(MenuDaConversaNaTela, CopyingPutsTheWholeConversationOnTheClipboard) {
     // A switch of the local account since the menu opened: nothing is copied.
     c.conta = u"eu"_qs;
     apoio::aguardar(servicos::db().upsertConversation(c));
-    ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"outra"_qs)));
+    ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"outra"_qs)));
     apoio::aguardar(botao->agirParaTeste(u"copiar"_qs));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
 }

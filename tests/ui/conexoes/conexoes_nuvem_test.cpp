@@ -95,7 +95,7 @@ class ConexoesNaNuvem : public apoio::TelasSsh {
 protected:
     void SetUp() override {
         apoio::TelasSsh::SetUp();
-        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
+        ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"eu"_s)));
         p.nome = u"vps"_s;
         p.onde = u"ssh"_s;
         p.host = u"vps.exemplo"_s;

@@ -152,11 +152,11 @@ TEST_F(ConexoesSshTeste, AConnectionShowsItsStateTestsOpensItsTerminalAndIsRemov
         aguardar(std::move(removendo));
         if (QByteArray(escolha) == "cancelar") {
             EXPECT_TRUE(servicos::projetos().porNome(p.nome));
-            EXPECT_TRUE(Store::instance().readSshKeyPath(p.host, p.porta, p.usuario));
+            EXPECT_TRUE(servicos::store().readSshKeyPath(p.host, p.porta, p.usuario));
         }
     }
     EXPECT_FALSE(servicos::projetos().porNome(p.nome));
-    EXPECT_FALSE(Store::instance().readSshKeyPath(p.host, p.porta, p.usuario));
+    EXPECT_FALSE(servicos::store().readSshKeyPath(p.host, p.porta, p.usuario));
     EXPECT_TRUE(lugar().id.isEmpty()) << "the place is gone";
 }
 

@@ -667,7 +667,7 @@ TEST_F(ListaDeConexoesTeste, ConversationsElsewhereAndRemovingKeepsADuplicatesPa
     copia.caminho = u"/srv/outra"_s;
     aguardar(servicos::projetos().registrarSemAbrir(a));
     aguardar(servicos::projetos().registrarSemAbrir(copia));
-    ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(a.host, a.porta, a.usuario, u"/chave"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().writeSshKeyPath(a.host, a.porta, a.usuario, u"/chave"_s)));
     ListaDeConexoes& l = abrir();
     const auto lugarDe = [&l](const QString& titulo) {
         for (const LugarDeTrabalho& x : l.reunidos().lugares)
@@ -698,12 +698,12 @@ TEST_F(ListaDeConexoesTeste, ConversationsElsewhereAndRemovingKeepsADuplicatesPa
     responder("excluir");
     aguardar(std::move(removendo));
     EXPECT_FALSE(servicos::projetos().porNome(u"prod"_s));
-    EXPECT_TRUE(Store::instance().readSshKeyPath(a.host, a.porta, a.usuario)) << "the duplicate still uses the server";
+    EXPECT_TRUE(servicos::store().readSshKeyPath(a.host, a.porta, a.usuario)) << "the duplicate still uses the server";
 
     removendo = l.agirParaTeste(lugarDe(u"prod-copia"_s), AcaoDoLugar::remover, &janela);
     responder("excluir");
     aguardar(std::move(removendo));
-    EXPECT_FALSE(Store::instance().readSshKeyPath(a.host, a.porta, a.usuario)) << "the last one forgets it";
+    EXPECT_FALSE(servicos::store().readSshKeyPath(a.host, a.porta, a.usuario)) << "the last one forgets it";
 }
 
 TEST_F(ListaDeConexoesTeste, ChoosingAFolderRegistersItWithoutOpening) {
@@ -717,9 +717,9 @@ TEST_F(ListaDeConexoesTeste, ChoosingAFolderRegistersItWithoutOpening) {
     EXPECT_EQ(p->porta, 22);
     EXPECT_EQ(p->dono, Projetos::esteAparelho());
     EXPECT_FALSE(servicos::projetos().atual()) << "registered, not opened";
-    const QStringList pastasAntes = Store::instance().pastas();
+    const QStringList pastasAntes = servicos::store().pastas();
     aguardar(l.novaPastaParaTeste(&janela));
-    EXPECT_EQ(Store::instance().pastas(), pastasAntes) << "a blank name creates no folder";
+    EXPECT_EQ(servicos::store().pastas(), pastasAntes) << "a blank name creates no folder";
 }
 
 namespace {
@@ -741,7 +741,7 @@ protected:
         p.baseUrl = servidor.base();
         p.model = u"m"_s;
         AppState::instance().provedores().definirProvedores({p});
-        aguardar(Store::instance().writeKey(u"p1"_s, u"chave-do-modelo"_s));
+        aguardar(servicos::store().writeKey(u"p1"_s, u"chave-do-modelo"_s));
         servidor.servidor.roteirizar(
             "GET", u"/v1/zu/equipe/caixa"_s,
             respostaJson(Json{{"conversas", Json::array({Json{{"tipo", "ia"}, {"onde", "pc"}, {"id", json::utf8(sala())},

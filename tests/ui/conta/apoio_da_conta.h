@@ -7,6 +7,8 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/registros/presets.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
@@ -62,10 +64,10 @@ protected:
         EstadoComConta::SetUp();
         auto c = std::make_unique<CofrePreso>();
         cofrePreso = c.get();
-        Store::reiniciarParaTeste(std::move(c));
+        apoio::reiniciarStore(std::move(c));
         cofre = cofrePreso;
         abrirStore();
-        ASSERT_TRUE(aguardar(Store::instance().setTempoReal(false)));
+        ASSERT_TRUE(aguardar(servicos::store().setTempoReal(false)));
         estado().provedores().definirProvedores({});
         presets::definirBaseUrlDaCasaParaTeste(servidor.url());
         transporte->falharModelos = true;

@@ -120,10 +120,10 @@ TEST_F(AtualizarProvedorUi, BoundToTheUpdaterTheRowFollowsItAndSetsTheSwitch) {
     EXPECT_FALSE(servicos::atualizadorDeProvedores().automatico());
     EXPECT_FALSE(linha->findChild<QCheckBox*>(u"provedores-atualizar-auto"_s)->isChecked());
     apoio::girarAte([] {
-        return Store::instance().preferencias().lerBool(u"provedores_atualizar_auto"_s) ==
+        return servicos::store().preferencias().lerBool(u"provedores_atualizar_auto"_s) ==
                std::optional(false);
     });
-    EXPECT_EQ(Store::instance().preferencias().lerBool(u"provedores_atualizar_auto"_s), std::optional(false));
+    EXPECT_EQ(servicos::store().preferencias().lerBool(u"provedores_atualizar_auto"_s), std::optional(false));
     // The check the switch started ends before the next test.
     EXPECT_TRUE(apoio::girarAte([] { return !servicos::atualizadorDeProvedores().conferindo(); }));
 }

@@ -288,8 +288,8 @@ TEST_F(Cartao, ARefreshSaysWhatItBroughtEvenOnTheRebuiltCard) {
 TEST_F(Cartao, ARefreshWhoseKeyTheVaultDoesNotGiveAsksNothing) {
     auto cofre = std::make_unique<apoio::CofreNaMemoria>();
     apoio::CofreNaMemoria* falho = cofre.get();
-    Store::reiniciarParaTeste(std::move(cofre));
-    apoio::aguardar(Store::instance().init());
+    apoio::reiniciarStore(std::move(cofre));
+    apoio::aguardar(servicos::store().init());
     apoio::ServidorSimulado servidor;
     servidor.roteirizar("GET", u"/v1/models"_qs,
                         apoio::Roteiro::json(401, R"({"error":{"message":"chave inválida"}})"));

@@ -5,6 +5,7 @@
 
 #include "apoio/traducao.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "ui/base/navegador.h"
 #include "ui/conta/apoio_da_conta.h"
 #include "ui/conta/dialogos_da_conta.h"
@@ -66,7 +67,7 @@ TEST_F(PaginaDeConta, SignInSendsTheCleanedAddressAndEntersTheAccount) {
     ASSERT_TRUE(casa);
     EXPECT_TRUE(casa->zuSync);
     EXPECT_EQ(cofre->itens.value(u"apikey_"_s + casa->id), u"k"_s);
-    EXPECT_EQ(Store::instance().activeProviderId(), casa->id);
+    EXPECT_EQ(servicos::store().activeProviderId(), casa->id);
     EXPECT_FALSE(entrar::ehConvidado(estado().provedores(), estado().sessaoDaConta()));
     EXPECT_EQ(painel(), nullptr);
 }

@@ -4,6 +4,7 @@
 #include "ui/conta/onboarding_page.h"
 
 #include "apoio/traducao.h"
+#include "core/app_state/servicos.h"
 #include "main/raiz.h"
 #include "plataforma/pacote.h"
 #include "ui/base/navegador.h"
@@ -65,7 +66,7 @@ TEST_F(BoasVindas, AGuestStartWithTheBoxTickedSkipsThePageFromNowOn) {
     EXPECT_TRUE(pagina->naoMostrarDeNovo);
     clicar(botao("boasvindas-comecar"));
     ASSERT_TRUE(apoio::girarAte([&] { return noChat(); }));
-    EXPECT_TRUE(Store::instance().pulaBoasVindas());
+    EXPECT_TRUE(servicos::store().pulaBoasVindas());
     EXPECT_FALSE(nav->podeVoltar());
     const auto casa = estado().provedores().provedorDaCasa();
     ASSERT_TRUE(casa);
@@ -90,7 +91,7 @@ TEST_F(BoasVindas, UntickingTheBoxDuringARunningStartIsHeard) {
     EXPECT_FALSE(pagina->naoMostrarDeNovo);
     cofrePreso->soltar();
     ASSERT_TRUE(apoio::girarAte([&] { return noChat(); }));
-    EXPECT_FALSE(Store::instance().pulaBoasVindas());
+    EXPECT_FALSE(servicos::store().pulaBoasVindas());
 }
 
 TEST_F(BoasVindas, AFailedGuestStartShowsItsSentenceAndStoresNothing) {
@@ -99,7 +100,7 @@ TEST_F(BoasVindas, AFailedGuestStartShowsItsSentenceAndStoresNothing) {
     clicar(botao("boasvindas-comecar"));
     ASSERT_TRUE(apoio::girarAte([&] { return !pagina->preparando && pagina->erro; }));
     EXPECT_EQ(erroNaTela(), u"Não consegui preparar o app agora. Confira sua internet e tente de novo."_s);
-    EXPECT_FALSE(Store::instance().pulaBoasVindas());
+    EXPECT_FALSE(servicos::store().pulaBoasVindas());
     EXPECT_FALSE(noChat());
     EXPECT_TRUE(botao("boasvindas-comecar")->isEnabled());
     EXPECT_EQ(botao("boasvindas-comecar")->text(), u"Começar a conversar"_s);

@@ -8,6 +8,7 @@
 #include "apoio/texto_de_fora.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/conta/pareamento.h"
 
@@ -80,7 +81,7 @@ struct PareamentoUi : ::testing::Test {
     void comProvedor(const ProviderProfile& p, const QString& chave) {
         Provedores& provedores = AppState::instance().provedores();
         provedores.definirProvedores(provedores.provedores() + QList<ProviderProfile>{p});
-        if (!chave.isEmpty()) apoio::aguardar(Store::instance().writeKey(p.id, chave));
+        if (!chave.isEmpty()) apoio::aguardar(servicos::store().writeKey(p.id, chave));
     }
     // One second of the panel's clock, then the rotation it started, if any, to its end.
     void segundo(PainelEnviar& painel) {
@@ -166,8 +167,8 @@ TEST_F(PareamentoUi, TheCodeRotatesAndOnlyTheNewestBoxStays) {
 TEST_F(PareamentoUi, AVaultThatDoesNotAnswerSendsNothing) {
     auto cofreQueFalha = std::make_unique<apoio::CofreNaMemoria>();
     apoio::CofreNaMemoria* falho = cofreQueFalha.get();
-    Store::reiniciarParaTeste(std::move(cofreQueFalha));
-    apoio::aguardar(Store::instance().init());
+    apoio::reiniciarStore(std::move(cofreQueFalha));
+    apoio::aguardar(servicos::store().init());
     comProvedor(perfil(u"p1"_qs, u"Meu provedor"_qs), u"sk-1"_qs);
     falho->falharLeituras = true;
     PainelEnviar painel;
@@ -272,8 +273,8 @@ TEST_F(PareamentoUi, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
     const ProviderProfile agora = AppState::instance().provedores().provedores().first();
     EXPECT_EQ(agora.name, u"Novo");
     EXPECT_FALSE(agora.zuSync) << "a received profile never takes over account sync";
-    EXPECT_EQ(Store::instance().activeProviderId(), u"p1");
-    EXPECT_EQ(apoio::aguardar(Store::instance().readKey(u"p1"_qs)), u"chave-boa")
+    EXPECT_EQ(servicos::store().activeProviderId(), u"p1");
+    EXPECT_EQ(apoio::aguardar(servicos::store().readKey(u"p1"_qs)), u"chave-boa")
         << "an empty key keeps the key";
     EXPECT_EQ(painel.sucesso.value_or(QString()), u"Novo chegou neste aparelho.");
     EXPECT_TRUE(painel.campo()->text().isEmpty());
@@ -282,7 +283,7 @@ TEST_F(PareamentoUi, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
 
     painel.campo()->setText(publicar(u"chave-nova"_qs));
     apoio::aguardar(painel.porCodigoParaTeste());
-    EXPECT_EQ(apoio::aguardar(Store::instance().readKey(u"p1"_qs)), u"chave-nova");
+    EXPECT_EQ(apoio::aguardar(servicos::store().readKey(u"p1"_qs)), u"chave-nova");
 
     // A code whose box was already fetched and deleted.
     painel.campo()->setText(codigo);

@@ -10,6 +10,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/provedores/provedores_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/registros/presets.h"
 #include "core/texto/idioma.h"
@@ -44,7 +45,7 @@
 namespace {
 
 apoio::CofreNaMemoria& cofre() {
-    return static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
+    return static_cast<apoio::CofreNaMemoria&>(servicos::store().cofre());
 }
 
 QByteArray listaDeModelos(const QStringList& ids) {
@@ -122,8 +123,8 @@ struct PaginaDoProvedor : ::testing::Test {
         p.name = u"Meu OpenAI"_qs;
         p.baseUrl = url;
         AppState::instance().provedores().definirProvedores({p});
-        apoio::aguardar(Store::instance().saveProviders({p}));
-        if (!chave.isEmpty()) apoio::aguardar(Store::instance().writeKey(p.id, chave));
+        apoio::aguardar(servicos::store().saveProviders({p}));
+        if (!chave.isEmpty()) apoio::aguardar(servicos::store().writeKey(p.id, chave));
         return p;
     }
     // The page of `p` filling `janela` at `tamanho`, its model list opened from the model
@@ -214,10 +215,10 @@ TEST_F(PaginaDoProvedor, TestListsTheModelsAndSaveStoresTheProfileWithItsKeyInTh
         EXPECT_EQ(cofre().itens.value(u"apikey_"_qs + id), u"sk-teste");
         ASSERT_EQ(AppState::instance().provedores().provedores().size(), 1);
         EXPECT_EQ(AppState::instance().provedores().provedores().first().id, id);
-        EXPECT_EQ(Store::instance().activeProviderId(), id);
+        EXPECT_EQ(servicos::store().activeProviderId(), id);
         EXPECT_EQ(AppState::instance().provedores().provedorAtivo()->id, id);
         // The stored list never holds the key.
-        const auto lidos = Store::instance().loadProviders();
+        const auto lidos = servicos::store().loadProviders();
         ASSERT_EQ(lidos.size(), 1);
         EXPECT_FALSE(QString::fromStdString(json::compacto(lidos.first().toJson())).contains(u"sk-teste"));
         apoio::girarAte([&] { return viva.isNull(); }, 2'000);
@@ -266,9 +267,9 @@ TEST_F(PaginaDoProvedor, AnAddressWithCredentialsIsStoredInTheVaultAndItsRequest
     // The next opening, over the same file and vault.
     auto outro = std::make_unique<apoio::CofreNaMemoria>();
     outro->itens = cofre().itens;
-    Store::reiniciarParaTeste(std::move(outro));
-    apoio::aguardar(Store::instance().init());
-    const QList<ProviderProfile> lidos = Store::instance().loadProviders();
+    apoio::reiniciarStore(std::move(outro));
+    apoio::aguardar(servicos::store().init());
+    const QList<ProviderProfile> lidos = servicos::store().loadProviders();
     ASSERT_EQ(lidos.size(), 1);
     EXPECT_EQ(lidos.first().id, id);
     EXPECT_EQ(lidos.first().baseUrl, url);
@@ -310,8 +311,8 @@ TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {
     EXPECT_EQ(status(*pagina), u"O cofre de senhas do sistema não respondeu — a chave não foi guardada.");
     EXPECT_FALSE(fim.fechou);
     EXPECT_TRUE(AppState::instance().provedores().provedores().isEmpty());
-    EXPECT_TRUE(Store::instance().loadProviders().isEmpty());
-    EXPECT_FALSE(Store::instance().activeProviderId());
+    EXPECT_TRUE(servicos::store().loadProviders().isEmpty());
+    EXPECT_FALSE(servicos::store().activeProviderId());
     EXPECT_EQ(pagina->campoChave()->text(), u"sk-1");
     EXPECT_EQ(pagina->campoNome()->text(), u"Meu provedor");
     EXPECT_EQ(pagina->campoUrl()->text(), u"http://127.0.0.1:9/v1");
@@ -346,7 +347,7 @@ TEST_F(PaginaDoProvedor, SavingGoesToTheProvidersThePageWasGivenAndReloadsTheAcc
     ASSERT_TRUE(fim.perfil);
     ASSERT_EQ(proprios.provedores().size(), 1);
     EXPECT_EQ(proprios.provedores().first().id, fim.perfil->id);
-    EXPECT_EQ(Store::instance().activeProviderId(), fim.perfil->id);
+    EXPECT_EQ(servicos::store().activeProviderId(), fim.perfil->id);
     EXPECT_EQ(cofre().itens.value(u"apikey_"_qs + fim.perfil->id), u"sk-1");
     EXPECT_EQ(anfitriao.passosDaConta, QStringList{u"conta"_qs});
     EXPECT_GE(mudouAqui.size(), 1);
@@ -418,7 +419,7 @@ TEST_F(PaginaDoProvedor, AVaultThatFailsNeverLosesTheKeyNorReportsSuccess) {
         clicar(*pagina, u"salvar"_qs);
         ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
         EXPECT_EQ(cofre().itens.value(nomeNoCofre), u"sk-guardada");
-        EXPECT_EQ(Store::instance().loadProviders().first().name, u"Outro nome");
+        EXPECT_EQ(servicos::store().loadProviders().first().name, u"Outro nome");
         pagina.release();
     }
     {
@@ -465,7 +466,7 @@ TEST_F(PaginaDoProvedor, AVaultThatFailsNeverLosesTheKeyNorReportsSuccess) {
                   u"O cofre de senhas do sistema não apagou a chave — o provedor não foi removido.");
         EXPECT_EQ(cofre().itens.value(nomeNoCofre), u"sk-fica");
         ASSERT_EQ(AppState::instance().provedores().provedores().size(), 1);
-        EXPECT_EQ(Store::instance().loadProviders().size(), 1);
+        EXPECT_EQ(servicos::store().loadProviders().size(), 1);
 
         cofre().falharRemocoes = false;
         clicar(*pagina, u"remover"_qs);

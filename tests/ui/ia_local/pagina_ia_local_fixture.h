@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "equipe/equipe_estado.h"
@@ -219,7 +220,7 @@ protected:
     ChatGravado gravado;
     QString meminfo = u"MemTotal: 33554432 kB\nMemAvailable: 25165824 kB\n"_s;
     // The teams the phone card lists: the page's own, never the process's.
-    EquipeEstado equipes{[]() -> Store& { return Store::instance(); }};
+    EquipeEstado equipes{[]() -> Store& { return servicos::store(); }};
     std::unique_ptr<IaLocal> ia;
     std::unique_ptr<IaLocalPage> pagina;
 };

@@ -369,7 +369,7 @@ TEST_F(EventosNaTela, TheSystemsServicesOfferThePeopleOfEveryTeamOfTheAccount) {
     ContaNaSimulada conta(servidor.base());
     // A team client kept from before belongs to an earlier account.
     EquipeApi::esquecer();
-    EquipeEstado equipes{[]() -> Store& { return Store::instance(); }};
+    EquipeEstado equipes{[]() -> Store& { return servicos::store(); }};
     apoio::aguardar(equipes.carregar());
     ASSERT_EQ(equipes.equipes().size(), 2);
 
@@ -430,7 +430,7 @@ TEST_F(EventosNaTela, ThePanelSavesThroughTheAccountServer) {
     ContaNaSimulada conta(servidor.base());
     // A team client kept from before belongs to an earlier account.
     EquipeApi::esquecer();
-    EquipeEstado equipes{[]() -> Store& { return Store::instance(); }};
+    EquipeEstado equipes{[]() -> Store& { return servicos::store(); }};
     apoio::DadosDaConta* dados = servidor.dadosDe(u"conta-principal"_s);
     ASSERT_NE(dados, nullptr);
     const auto agenda = AgendaDeRelatorio{u"diaria"_s, {}, std::nullopt, 9, 0}.toJson();

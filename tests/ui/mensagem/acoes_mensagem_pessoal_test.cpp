@@ -84,7 +84,7 @@ protected:
         janela = std::make_unique<QWidget>();
         janela->resize(900, 700);
         janela->show();
-        apoio::aguardar(Store::instance().setContaLocal(u"eu@exemplo.com"_s));
+        apoio::aguardar(servicos::store().setContaLocal(u"eu@exemplo.com"_s));
     }
     void TearDown() override {
         janela.reset();
@@ -149,20 +149,20 @@ TEST_F(AcoesDaMensagem, PinningTwiceLeavesTheSetEmptyUnderTheOwnersKey) {
     QSignalSpy revisoes(&AppState::instance().revisaoDasFixadas(), &RevisaoDasMensagensFixadas::mudou);
 
     apoio::aguardar(alternar(pergunta));
-    EXPECT_TRUE(amp::estaFixada(pergunta, Store::instance()));
+    EXPECT_TRUE(amp::estaFixada(pergunta, servicos::store()));
     // Kept under "mensagens_fixadas_" and the SHA-256 of "owner|conversation".
     const QString chave =
         u"mensagens_fixadas_"_s +
         QString::fromLatin1(
-            QCryptographicHash::hash((Store::instance().chaveDoDonoDasTarefas() + u"|c1"_s).toUtf8(),
+            QCryptographicHash::hash((servicos::store().chaveDoDonoDasTarefas() + u"|c1"_s).toUtf8(),
                                      QCryptographicHash::Sha256)
                 .toHex());
-    EXPECT_EQ(Store::instance().chaveMensagensFixadasParaTeste(u"c1"_s), chave);
-    EXPECT_EQ(Store::instance().preferencias().lerLista(chave).value_or(QStringList()), QStringList{u"m1"_s});
+    EXPECT_EQ(servicos::store().chaveMensagensFixadasParaTeste(u"c1"_s), chave);
+    EXPECT_EQ(servicos::store().preferencias().lerLista(chave).value_or(QStringList()), QStringList{u"m1"_s});
 
     apoio::aguardar(alternar(pergunta));
-    EXPECT_FALSE(amp::estaFixada(pergunta, Store::instance()));
-    EXPECT_TRUE(Store::instance().mensagensFixadas(u"c1"_s).isEmpty());
+    EXPECT_FALSE(amp::estaFixada(pergunta, servicos::store()));
+    EXPECT_TRUE(servicos::store().mensagensFixadas(u"c1"_s).isEmpty());
     EXPECT_EQ(revisoes.size(), 2);
 
     // A system message, an id not stored and another account's conversation: nothing.
@@ -171,8 +171,8 @@ TEST_F(AcoesDaMensagem, PinningTwiceLeavesTheSetEmptyUnderTheOwnersKey) {
     const Message alheia = mensagem(u"o1"_s, u"user"_s, u"oi"_s, 1'000, u"c2"_s);
     gravar(u"c2"_s, u"outra@exemplo.com"_s, {alheia});
     apoio::aguardar(alternar(alheia));
-    EXPECT_TRUE(Store::instance().mensagensFixadas(u"c1"_s).isEmpty());
-    EXPECT_TRUE(Store::instance().mensagensFixadas(u"c2"_s).isEmpty());
+    EXPECT_TRUE(servicos::store().mensagensFixadas(u"c1"_s).isEmpty());
+    EXPECT_TRUE(servicos::store().mensagensFixadas(u"c2"_s).isEmpty());
     EXPECT_EQ(revisoes.size(), 2);
 }
 
@@ -189,8 +189,8 @@ TEST_F(AcoesDaMensagem, TheMarkAndTheSelectionMenuHandThePinToTheirPage) {
             aberturas.append({c, id});
             co_return;
         },
-        &Store::instance(), &AppState::instance().revisaoDasFixadas(), janela.get());
-    auto* mudo = new IndicadorMensagemFixada(primeira, {}, &Store::instance(),
+        &servicos::store(), &AppState::instance().revisaoDasFixadas(), janela.get());
+    auto* mudo = new IndicadorMensagemFixada(primeira, {}, &servicos::store(),
                                              &AppState::instance().revisaoDasFixadas(), janela.get());
     apoio::aguardar(alternar(primeira));
     ASSERT_TRUE(chip->isVisibleTo(janela.get()) && mudo->isVisibleTo(janela.get()));
@@ -210,14 +210,14 @@ TEST_F(AcoesDaMensagem, TheMarkAndTheSelectionMenuHandThePinToTheirPage) {
                   fixadas.append(m);
                   co_return;
               },
-              &Store::instance()),
+              &servicos::store()),
           escolha);
     escolher(u"Fixar mensagem"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return escolha.fim; }));
     EXPECT_EQ(escolha.valor, std::make_optional(std::optional<QString>()));
     ASSERT_EQ(fixadas.size(), 1);
     EXPECT_EQ(fixadas.first().id, resposta.id);
-    EXPECT_FALSE(amp::estaFixada(resposta, Store::instance()));
+    EXPECT_FALSE(amp::estaFixada(resposta, servicos::store()));
 }
 
 TEST_F(AcoesDaMensagem, TheChipFollowsTheAccountAndTheDialogListsOldestFirst) {
@@ -227,7 +227,7 @@ TEST_F(AcoesDaMensagem, TheChipFollowsTheAccountAndTheDialogListsOldestFirst) {
     auto* chip = new IndicadorMensagemFixada(
         primeira,
         [](QWidget* c, QString id) { return amp::abrirMensagensFixadas(c, std::move(id), servicos()); },
-        &Store::instance(), &AppState::instance().revisaoDasFixadas(), janela.get());
+        &servicos::store(), &AppState::instance().revisaoDasFixadas(), janela.get());
     chip->move(20, 20);
     EXPECT_FALSE(chip->isVisibleTo(janela.get()));
     // Pinned in the reverse order of the conversation.
@@ -268,10 +268,10 @@ TEST_F(AcoesDaMensagem, TheChipFollowsTheAccountAndTheDialogListsOldestFirst) {
 
     // Another account: the same conversation's pins are that account's own.
     apoio::aguardar(alternar(primeira));
-    EXPECT_TRUE(amp::estaFixada(primeira, Store::instance()));
-    apoio::aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_s));
+    EXPECT_TRUE(amp::estaFixada(primeira, servicos::store()));
+    apoio::aguardar(servicos::store().setContaLocal(u"outra@exemplo.com"_s));
     AppState::instance().revisaoDasFixadas().subir();
-    EXPECT_FALSE(amp::estaFixada(primeira, Store::instance()));
+    EXPECT_FALSE(amp::estaFixada(primeira, servicos::store()));
     EXPECT_FALSE(chip->isVisibleTo(janela.get()));
 }
 
@@ -358,7 +358,7 @@ TEST_F(AcoesDaMensagem, ADialogOpenedBeforeAnAccountSwitchShowsNothing) {
     bool fim = false;
     rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s, servicos()), fim);
     ASSERT_TRUE(apoio::girarAte([&] { return painel() && painel()->findChild<QWidget*>(u"fixada-m1"_s); }));
-    apoio::aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_s));
+    apoio::aguardar(servicos::store().setContaLocal(u"outra@exemplo.com"_s));
     AppState::instance().revisaoDasFixadas().subir();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(painel()->findChild<QWidget*>(u"fixada-m1"_s));
@@ -402,7 +402,7 @@ TEST_F(AcoesDaMensagem, TheMenuOffersEditForPromptsAndRegenerateForAnswers) {
     rodar(amp::menuDaMensagem(janela.get(), ponto(), {resposta, false, std::nullopt, false}), fixar);
     escolher(u"Fixar mensagem"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return fixar.fim; }));
-    EXPECT_TRUE(amp::estaFixada(resposta, Store::instance()));
+    EXPECT_TRUE(amp::estaFixada(resposta, servicos::store()));
 
     Em<std::optional<QString>> apagar;
     rodar(amp::menuDaMensagem(janela.get(), ponto(), {resposta, false, std::nullopt, false}), apagar);
@@ -448,7 +448,7 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
     gravar(u"c1"_s, QString(), {resposta});
 
     EXPECT_TRUE(apoio::aguardar(
-        amp::avaliarMensagem(janela.get(), resposta, u"up"_s, servicos().conversaAberta, Store::instance())));
+        amp::avaliarMensagem(janela.get(), resposta, u"up"_s, servicos().conversaAberta, servicos::store())));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
               QStringList{u"Avaliação salva. Obrigado por ajudar a melhorar."_s});
     QList<Message> lidas = apoio::aguardar(servicos::db().listMessages(u"c1"_s));
@@ -457,13 +457,13 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
     // The same thumb again: nothing recorded, no second notice.
     AvisoNoTopo::esconderAvisos();
     EXPECT_FALSE(apoio::aguardar(amp::avaliarMensagem(janela.get(), lidas.first(), u"up"_s,
-                                                      servicos().conversaAberta, Store::instance())));
+                                                      servicos().conversaAberta, servicos::store())));
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
 
     // Down: the reason dialog; dismissing it records nothing.
     Em<bool> dispensada;
     rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s, servicos().conversaAberta,
-                               Store::instance()),
+                               servicos::store()),
           dispensada);
     ASSERT_TRUE(
         apoio::girarAte([&] { return painel() && painel()->findChild<QPushButton*>(u"motivo-nenhum"_s); }));
@@ -475,7 +475,7 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
 
     Em<bool> semMotivo;
     rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s, servicos().conversaAberta,
-                               Store::instance()),
+                               servicos::store()),
           semMotivo);
     clicarNoPainel(u"motivo-nenhum"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return semMotivo.fim; }));
@@ -486,7 +486,7 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
 
     Em<bool> comMotivo;
     rodar(amp::avaliarMensagem(janela.get(), mensagem(u"m2"_s, u"assistant"_s, u"Uma resposta"_s), u"down"_s,
-                               servicos().conversaAberta, Store::instance()),
+                               servicos().conversaAberta, servicos::store()),
           comMotivo);
     clicarNoPainel(u"motivo-looped"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return comMotivo.fim; }));

@@ -3,6 +3,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "ui/base/tema.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ struct ContextoDaMensagemTeste : ::testing::Test {
 };
 
 TEST_F(ContextoDaMensagemTeste, ReadsThePreferences) {
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     Message m(u"m1"_s, u"c1"_s, u"assistant"_s, {ContentPart::text(u"oi"_s)}, 1, 2);
     EntradasDaMensagem e;
     contexto_da_mensagem::preencherPreferencias(e, store);

@@ -4,6 +4,7 @@
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "main/objetos_da_janela.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/servicos_da_interface.h"
@@ -89,7 +90,7 @@ TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
     EXPECT_EQ(servicos_ui::areaTrabalho().layoutDe(u"c1"_s)->qual, Painel::arquivo);
     // The layout is kept in the preference "area_trabalho".
     QApplication::processEvents();
-    const auto salvo = Store::instance().areaTrabalho();
+    const auto salvo = servicos::store().areaTrabalho();
     ASSERT_TRUE(salvo);
     EXPECT_EQ((*salvo)["porConversa"]["c1"]["qual"], "arquivo");
     EXPECT_EQ((*salvo)["porConversa"]["c1"]["painel"], true);

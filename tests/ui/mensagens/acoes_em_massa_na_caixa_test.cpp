@@ -5,6 +5,7 @@
 
 #include "ui/mensagens/mensagens_page.h"
 
+#include "core/app_state/servicos.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "data/store.h"
@@ -68,7 +69,7 @@ protected:
         aguardar(banco()->gravarConversaParaTeste(c));
     }
     MensagensPage& abrirPagina() {
-        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
+        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &servicos::store(), {}};
         pagina = new MensagensPage({}, s);
         nav->definirInicio(pagina);
         EXPECT_TRUE(apoio::girarAte([this] { return pagina->carregada(); }, 20'000));

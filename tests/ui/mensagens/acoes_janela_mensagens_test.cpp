@@ -3,6 +3,7 @@
 
 #include "ui/mensagens/acoes_janela_mensagens.h"
 
+#include "core/app_state/servicos.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "core/base/janela_secundaria.h"
@@ -41,7 +42,7 @@ TEST_F(AcaoJanelaMensagens, AWindowThatDoesNotOpenIsExplainedInANotice) {
     carregarCom(Json::array({contaWhats()}));
     EXPECT_EQ(
         aguardar(acoes_janela_mensagens::abrirEmJanela(
-            {estado(), Store::instance(), janelas}, &tela, u"whatsapp:9"_s, u"5511"_s)),
+            {estado(), servicos::store(), janelas}, &tela, u"whatsapp:9"_s, u"5511"_s)),
         ResultadoJanelaFlutuante::falhou);
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Não foi possível abrir a janela de Mensagens."_s))
         << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
@@ -49,7 +50,7 @@ TEST_F(AcaoJanelaMensagens, AWindowThatDoesNotOpenIsExplainedInANotice) {
     janela_secundaria::marcarJanelaSecundaria();
     EXPECT_EQ(
         aguardar(acoes_janela_mensagens::abrirEmJanela(
-            {estado(), Store::instance(), janelas}, &tela, u"whatsapp:1"_s, u"5511"_s)),
+            {estado(), servicos::store(), janelas}, &tela, u"whatsapp:1"_s, u"5511"_s)),
         ResultadoJanelaFlutuante::indisponivel);
     EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().isEmpty());
     EXPECT_EQ(janelas.quantidade(), 0);

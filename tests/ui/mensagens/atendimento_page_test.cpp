@@ -6,6 +6,7 @@
 
 #include "ui/mensagens/atendimento_page.h"
 
+#include "core/app_state/servicos.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "core/base/assincrono.h"
@@ -157,7 +158,7 @@ TEST_F(PaginaDoAtendimento, TheInboxHeaderOpensTheSettingsOfEachInbox) {
     Navegador nav(nullptr, false);
     nav.resize(1000, 760);
     nav.show();
-    ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
+    ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &servicos::store(), {}};
     auto* caixa = new MensagensPage({}, s);
     nav.definirInicio(caixa);
     ASSERT_TRUE(apoio::girarAte([&] { return caixa->carregada(); }, 20'000));

@@ -6,6 +6,7 @@
 
 #include "ui/mensagens/compositor_conversa_mensagens.h"
 
+#include "core/app_state/servicos.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "data/store.h"
@@ -97,7 +98,7 @@ protected:
     }
     ConversaMensagensView& abrir() {
         ConversaMensagensView::Opcoes opcoes;
-        opcoes.preferencias = &Store::instance().preferencias();
+        opcoes.preferencias = &servicos::store().preferencias();
         opcoes.estado = &estado();
         vista = new ConversaMensagensView(u"whatsapp:1"_s, u"5511"_s, nullptr, std::move(opcoes), &tela);
         tela.layout()->addWidget(vista);

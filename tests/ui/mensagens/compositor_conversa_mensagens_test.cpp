@@ -5,6 +5,7 @@
 
 #include "ui/mensagens/compositor_conversa_mensagens.h"
 
+#include "core/app_state/servicos.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "data/store.h"
@@ -118,7 +119,7 @@ protected:
     }
     ConversaMensagensView& abrir(const QString& conta_ = u"whatsapp:1"_s) {
         ConversaMensagensView::Opcoes opcoes;
-        opcoes.preferencias = &Store::instance().preferencias();
+        opcoes.preferencias = &servicos::store().preferencias();
         opcoes.fabricaDeGravador = [m = microfone] { return std::make_unique<GravadorFalso>(m); };
         opcoes.estado = &estado();
         vista = new ConversaMensagensView(conta_, u"5511"_s, nullptr, std::move(opcoes), &tela);
@@ -531,7 +532,7 @@ TEST_F(CompositorDaTela, AnEmojiReplacesTheSelectionAndTheRecentsKeepTwentyFourN
     EXPECT_EQ(campo()->textCursor().position(), 3) << "after the emoji, in UTF-16 units";
     EXPECT_EQ(tela.focusWidget(), campo());
     const QString chave = u"mensagens.emoji."_s + v.controle()->alvo().contaLumora + u".recentes"_s;
-    EXPECT_EQ(Store::instance().preferencias().lerLista(chave), std::optional<QStringList>({u"😀"_s}));
+    EXPECT_EQ(servicos::store().preferencias().lerLista(chave), std::optional<QStringList>({u"😀"_s}));
     ASSERT_TRUE(apoio::girarAte([&] { return !largura::painelAberto(&tela); }, 5'000));
 
     // Twenty-five distinct picks: the oldest falls off, the newest is first.
@@ -546,13 +547,13 @@ TEST_F(CompositorDaTela, AnEmojiReplacesTheSelectionAndTheRecentsKeepTwentyFourN
         QTest::keyClick(noPainel<PainelEmojiMensagens>()->busca(), Qt::Key_Return);
         ASSERT_TRUE(apoio::girarAte(
             [&] {
-                return Store::instance().preferencias().lerLista(chave).value_or(QStringList()).value(0) ==
+                return servicos::store().preferencias().lerLista(chave).value_or(QStringList()).value(0) ==
                        todos[i];
             },
             5'000));
         ASSERT_TRUE(apoio::girarAte([&] { return !largura::painelAberto(&tela); }, 5'000));
     }
-    const QStringList recentes = Store::instance().preferencias().lerLista(chave).value_or(QStringList());
+    const QStringList recentes = servicos::store().preferencias().lerLista(chave).value_or(QStringList());
     ASSERT_EQ(recentes.size(), 24);
     EXPECT_EQ(recentes.first(), todos[25]);
     EXPECT_EQ(recentes.last(), todos[2]);

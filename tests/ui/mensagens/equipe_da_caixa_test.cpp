@@ -7,6 +7,7 @@
 
 #include "ui/mensagens/equipe_da_caixa.h"
 
+#include "core/app_state/servicos.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "core/base/assincrono.h"
@@ -135,7 +136,7 @@ protected:
 
     // The sheet as a person reaches it: the inbox page's "Mais" menu, "Contas e equipe".
     ContasEEquipe& abrirFolha() {
-        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
+        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &servicos::store(), {}};
         s.contasEEquipe = servicos();
         s.contasEEquipe.estado = nullptr;
         auto* pagina = new MensagensPage({}, s);

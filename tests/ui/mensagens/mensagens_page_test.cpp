@@ -5,6 +5,7 @@
 
 #include "ui/mensagens/mensagens_page.h"
 
+#include "core/app_state/servicos.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "core/base/janela_secundaria.h"
@@ -74,7 +75,7 @@ protected:
         aguardar(banco()->gravarConversaParaTeste(novaConversa(conta_, id, f)));
     }
     MensagensPage& abrirPagina(MensagensPage::Parametros p = {}) {
-        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
+        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &servicos::store(), {}};
         s.janelasFlutuantes = [this]() -> JanelasFlutuantes& { return janelas; };
         pagina = new MensagensPage(std::move(p), s);
         nav->definirInicio(pagina);
@@ -281,7 +282,7 @@ TEST_F(PaginaDeMensagens, TheOriginIsKeptPerSignedInAccount) {
     p.escolherNoCabecalho(u"whatsapp:2"_s);
     girar(30);
     EXPECT_EQ(p.origem(), u"whatsapp:2"_s);
-    EXPECT_EQ(Store::instance().origemDasMensagens(u"ana"_s), u"whatsapp:2"_s);
+    EXPECT_EQ(servicos::store().origemDasMensagens(u"ana"_s), u"whatsapp:2"_s);
     conta.trocar(u"bia"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return p.origem().isEmpty(); }, 20'000));
     conta.trocar(u"ana"_s);
@@ -555,7 +556,7 @@ TEST_F(PaginaDeMensagens, TheHeaderMenuAndTheTeamParametersLeadToTheTeamSettings
     QStringList escolhidas;
     int atendente = 0;
     const auto servicos = [&] {
-        ServicosDaPaginaDeMensagens s{&estado(), &MensagensBase::atendente(), &Store::instance(), {}};
+        ServicosDaPaginaDeMensagens s{&estado(), &MensagensBase::atendente(), &servicos::store(), {}};
         s.configuracoesDaEquipe = [&](std::optional<QString> equipe,
                                       std::optional<QString> convite) -> QWidget* {
             configuracoes.append({equipe, convite});

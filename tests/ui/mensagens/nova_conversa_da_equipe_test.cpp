@@ -5,6 +5,7 @@
 
 #include "ui/mensagens/mensagens_page.h"
 
+#include "core/app_state/servicos.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "data/store.h"
@@ -45,7 +46,7 @@ protected:
         MensagensBase::TearDown();
     }
     MensagensPage& abrirPagina() {
-        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
+        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &servicos::store(), {}};
         s.equipes = [this] { return equipes; };
         s.equipeAtiva = [this]() -> std::optional<ResumoEquipe> {
             for (const ResumoEquipe& e : equipes)

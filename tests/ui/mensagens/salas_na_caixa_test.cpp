@@ -62,7 +62,7 @@ protected:
             Json{{"conversas", conversas}, {"convites", Json::array()}, {"nao_lidas", 0}, {"seq", 1}});
     }
     MensagensPage& abrirPagina(MensagensPage::Parametros p = {}) {
-        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
+        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &servicos::store(), {}};
         s.caixaDaEquipe = &servicos::caixaDaEquipe();
         s.salaDaEquipe = [this](QString id, QString equipe, bool embutida,
                                 std::function<void()> fechar) -> QWidget* {

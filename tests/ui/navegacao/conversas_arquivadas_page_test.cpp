@@ -41,7 +41,7 @@ public:
         AppState::instance().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
-        ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
+        ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"eu"_qs)));
     }
     void TearDown() override {
         AppState::instance().reiniciarParaTeste();
@@ -59,7 +59,7 @@ public:
         apoio::aguardar(servicos::db().upsertMessage(m));
     }
     static void arquivar(const QString& id, bool sim = true) {
-        ASSERT_TRUE(apoio::aguardar(Store::instance().definirConversaArquivada(id, sim)));
+        ASSERT_TRUE(apoio::aguardar(servicos::store().definirConversaArquivada(id, sim)));
     }
     static ListaDeConversas& lista() { return AppState::instance().lista(); }
     static SessaoDaConta& sessao() { return AppState::instance().sessaoDaConta(); }
@@ -142,7 +142,7 @@ TEST_F(Arquivadas, ReloadsOnlyWhenTheAccountOrTheArchiveChanges) {
     EXPECT_EQ(mostradas(pagina), (QStringList{u"b"_qs, u"a"_qs}));
 
     // Another account: the whole list is replaced.
-    ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"outra"_qs)));
+    ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"outra"_qs)));
     Q_EMIT sessao().mudou();
     esperar(pagina, Estado::vazia);
     EXPECT_EQ(pagina.contaCapturada(), u"outra");
@@ -150,7 +150,7 @@ TEST_F(Arquivadas, ReloadsOnlyWhenTheAccountOrTheArchiveChanges) {
 
     // A hidden page waits until it is shown again.
     pagina.hide();
-    ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
+    ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"eu"_qs)));
     Q_EMIT sessao().mudou();
     EXPECT_EQ(pagina.contaCapturada(), u"outra");
     pagina.show();
@@ -195,7 +195,7 @@ TEST_F(Arquivadas, UnarchivingAndOpeningFromARow) {
     auto* botao = linha(pagina, u"a"_qs)->findChild<QToolButton*>(u"desarquivar"_qs);
     QTest::mouseClick(botao, Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] { return mostradas(pagina) == QStringList{u"b"_qs}; }));
-    EXPECT_FALSE(Store::instance().conversasArquivadas().contains(u"a"_qs));
+    EXPECT_FALSE(servicos::store().conversasArquivadas().contains(u"a"_qs));
 
     QSignalSpy fechar(&pagina, &ConversasArquivadasPage::pediuFechar);
     QTest::mouseClick(linha(pagina, u"b"_qs), Qt::LeftButton);

@@ -114,10 +114,10 @@ TEST_F(GavetaPastas, DeletingAnEmptyFolderAsksOnceThenRemovesIt) {
     clicar(u"excluir"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return terminou; }, 5'000));
     EXPECT_EQ(painel(), nullptr);
-    EXPECT_FALSE(Store::instance().pastas().contains(u"vazia"_qs));
+    EXPECT_FALSE(servicos::store().pastas().contains(u"vazia"_qs));
     // Created this very second: the deletion is stamped just after the creation.
-    EXPECT_EQ(Store::instance().pastasEm().value(u"vazia"_qs), kAgora / 1000);
-    EXPECT_EQ(Store::instance().pastasApagadas().value(u"vazia"_qs), kAgora / 1000 + 1);
+    EXPECT_EQ(servicos::store().pastasEm().value(u"vazia"_qs), kAgora / 1000);
+    EXPECT_EQ(servicos::store().pastasApagadas().value(u"vazia"_qs), kAgora / 1000 + 1);
 }
 
 TEST_F(GavetaPastas, AFolderWithConversationsOffersToEmptyItOrDeleteEverything) {
@@ -152,7 +152,7 @@ TEST_F(GavetaPastas, AFolderWithConversationsOffersToEmptyItOrDeleteEverything) 
         EXPECT_EQ(painel()->findChild<QPushButton*>(u"levar"_qs)->text(), u"Excluir tudo");
         clicar(QString::fromLatin1(c.escolha));
         ASSERT_TRUE(apoio::girarAte([&] { return terminou; }, 10'000));
-        EXPECT_FALSE(Store::instance().pastas().contains(u"trabalho"_qs));
+        EXPECT_FALSE(servicos::store().pastas().contains(u"trabalho"_qs));
         for (const QString& id : ids) {
             const auto conversa = apoio::aguardar(servicos::db().getConversation(id));
             if (QLatin1String(c.escolha) == u"tirar") {
@@ -200,7 +200,7 @@ TEST_F(GavetaPastas, RenamingAskForTheNameAndMergesWithAnExistingFolder) {
     QTest::keyClick(campo, Qt::Key_Return);
     ASSERT_TRUE(apoio::girarAte(
         [] { return apoio::aguardar(servicos::db().getConversation(u"a"_qs))->projeto == u"nova"; }, 5'000));
-    EXPECT_EQ(Store::instance().pastas(), QStringList{u"nova"_qs});
+    EXPECT_EQ(servicos::store().pastas(), QStringList{u"nova"_qs});
 }
 
 TEST_F(GavetaPastas, OpeningAFolderInTheSystemHandsItsPathToTheDesktop) {
@@ -287,7 +287,7 @@ TEST_F(GavetaPastas, AFailedReconnectionOffersToRetryAndAlwaysLeavesTheSet) {
     // This device holds a key for it, so the attempt reaches the port.
     const apoio::SshdLocal chaves;
     ASSERT_TRUE(apoio::aguardar(
-        Store::instance().writeSshKeyPath(ssh.host, ssh.porta, ssh.usuario, chaves.chaveAutorizada())));
+        servicos::store().writeSshKeyPath(ssh.host, ssh.porta, ssh.usuario, chaves.chaveAutorizada())));
     guardar(u"r1"_qs, u"servidor"_qs);
     abrir();
     bool terminou = false;
@@ -330,7 +330,7 @@ TEST_F(GavetaPastas, ARefusedCredentialOffersToFixIt) {
     ssh.porta = sshd.porta();
     servicos::projetos().substituirRecentes({ssh});
     ASSERT_TRUE(apoio::aguardar(
-        Store::instance().writeSshKeyPath(ssh.host, ssh.porta, ssh.usuario, sshd.chaveDesconhecida())));
+        servicos::store().writeSshKeyPath(ssh.host, ssh.porta, ssh.usuario, sshd.chaveDesconhecida())));
     abrir();
     bool terminou = false;
     auto reconectando = [](ConversationDrawer* g, Projeto p, bool& fim) -> QCoro::Task<> {
@@ -408,9 +408,9 @@ TEST_F(GavetaPastas, DroppingAFolderHeaderOnAnotherReordersAndItsOwnIsRefused) {
     ASSERT_NE(cabecalho(u"p:a"_qs), nullptr);
     EXPECT_FALSE(soltar(u"a"_qs, cabecalho(u"p:a"_qs)));
     EXPECT_TRUE(soltar(u"c"_qs, cabecalho(u"p:a"_qs)));
-    ASSERT_TRUE(apoio::girarAte([] { return Store::instance().ordemPastasEm() != 0; }, 5'000));
-    EXPECT_EQ(Store::instance().ordemPastas(), (QStringList{u"c"_qs, u"a"_qs, u"b"_qs}));
-    EXPECT_EQ(Store::instance().ordemPastasEm(), kAgora / 1000);
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::store().ordemPastasEm() != 0; }, 5'000));
+    EXPECT_EQ(servicos::store().ordemPastas(), (QStringList{u"c"_qs, u"a"_qs, u"b"_qs}));
+    EXPECT_EQ(servicos::store().ordemPastasEm(), kAgora / 1000);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "apoio/banco_de_teste.h"
+#include "apoio/store_de_teste.h"
 #include "ui/navegacao/conversation_drawer_state.h"
 
 #include "apoio/cofre_na_memoria.h"
@@ -32,13 +33,13 @@ public:
     void SetUp() override {
         relogio::RelogioManual::instalar();
         QFile::remove(Store::caminhoDasPreferencias());
-        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-        apoio::aguardar(Store::instance().init());
+        apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
+        apoio::aguardar(servicos::store().init());
         apoio::reiniciarBanco({pasta.path()});
         e().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
         servicos::tarefas().reiniciarParaTeste();
-        ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
+        ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"eu"_qs)));
         gaveta.resize(300, 600);
         gaveta.show();
     }
@@ -58,7 +59,7 @@ public:
         p.model = u"m"_qs;
         p.zuSync = true;
         e().provedores().definirProvedores({p});
-        apoio::aguardar(Store::instance().writeKey(u"p1"_qs, u"chave-1"_qs));
+        apoio::aguardar(servicos::store().writeKey(u"p1"_qs, u"chave-1"_qs));
     }
     static void umaConversa(const QString& projeto) {
         Conversation c(u"c1"_qs, u"c1"_qs, u"p1"_qs, u"m"_qs, 1, 1, u"eu"_qs);

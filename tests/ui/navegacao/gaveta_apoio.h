@@ -5,6 +5,7 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/lista/lista_de_conversas.h"
@@ -39,15 +40,15 @@ public:
         relogio::RelogioManual::instalar(kAgora);
         tema::aplicar(tema::Modo::claro, 1.0);
         // Reset first: it lets a write of the case before end, which would bring the file back.
-        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+        apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
         QFile::remove(Store::caminhoDasPreferencias());
-        apoio::aguardar(Store::instance().init());
+        apoio::aguardar(servicos::store().init());
         apoio::reiniciarBanco({pasta.path()});
         e().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
         servicos::tarefas().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
-        ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
+        ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"eu"_qs)));
         e().lista().definirAgrupamentoParaTeste(models::Agrupamento::projeto);
     }
     void TearDown() override {

@@ -1,6 +1,7 @@
 // The navigation rail: which destinations show, the badges, the account menu of a guest and
 // of a signed-in account, the sign-out question, the operators' tools and screens.
 
+#include "apoio/store_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "mensagens/mensagens_estado.h"
 #include "ui/base/servicos_da_interface.h"
@@ -179,9 +180,9 @@ public:
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         // Reset first: it lets a write of the case before end, which would bring the file back.
-        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+        apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
         QFile::remove(Store::caminhoDasPreferencias());
-        apoio::aguardar(Store::instance().init());
+        apoio::aguardar(servicos::store().init());
         AppState::instance().reiniciarParaTeste();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         janela = std::make_unique<QWidget>();

@@ -2,6 +2,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/sinal_de_fim.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/base/aviso_no_topo.h"
@@ -101,7 +102,7 @@ TEST_F(MenuDeArquivo, AnAccountChangeWhileTheFileIsFoundDropsTheActionAndAMissin
         co_return caminho;
     });
     acao(m, u"arquivo-copiar"_s)->trigger();
-    apoio::aguardar(Store::instance().setContaLocal(u"outra"_s));
+    apoio::aguardar(servicos::store().setContaLocal(u"outra"_s));
     portao->completar();
     girar();
     EXPECT_EQ(copiado(), QString());

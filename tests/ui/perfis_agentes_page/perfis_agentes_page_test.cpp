@@ -111,7 +111,7 @@ struct PerfisAgentesTela : ::testing::Test {
         return p;
     }
     static Json guardados() {
-        const std::optional<QString> texto = Store::instance().perfisAgente();
+        const std::optional<QString> texto = servicos::store().perfisAgente();
         return texto ? Json::parse(texto->toStdString()) : Json::array();
     }
     // Waits with the manual clock moving: the settings file's write waits on it.

@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
         apoio::abrirStoreDeTeste();
-        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
         janela.resize(900, 640);
         janela.show();
@@ -340,7 +340,7 @@ namespace {
 
 TEST_F(DialogoDePermissao, ThePageShowsAndChangesTheDefaultPreviewDestination) {
     // A stored name the page does not know reads as the application's own preview.
-    aguardar(Store::instance().setDestinoPrevia(u"netscape"_s));
+    aguardar(servicos::store().setDestinoPrevia(u"netscape"_s));
     {
         PermissoesPage pagina;
         QComboBox* destino = pagina.seletorDoDestino();
@@ -350,7 +350,7 @@ TEST_F(DialogoDePermissao, ThePageShowsAndChangesTheDefaultPreviewDestination) {
         EXPECT_EQ(nomes, (QStringList{u"Lumora"_s, u"Navegador padrão"_s, u"Microsoft Edge"_s, u"Google Chrome"_s}));
         EXPECT_EQ(destino->currentIndex(), 0);
     }
-    aguardar(Store::instance().setDestinoPrevia(u"chrome"_s));
+    aguardar(servicos::store().setDestinoPrevia(u"chrome"_s));
     PermissoesPage pagina;
     pagina.resize(620, 900);
     pagina.show();
@@ -358,8 +358,8 @@ TEST_F(DialogoDePermissao, ThePageShowsAndChangesTheDefaultPreviewDestination) {
     EXPECT_EQ(destino->currentText(), u"Google Chrome"_s);
     destino->setCurrentIndex(2);
     Q_EMIT destino->activated(2);
-    apoio::girarAte([] { return Store::instance().destinoPrevia() == u"edge"_s; });
-    EXPECT_EQ(Store::instance().destinoPrevia(), u"edge"_s);
+    apoio::girarAte([] { return servicos::store().destinoPrevia() == u"edge"_s; });
+    EXPECT_EQ(servicos::store().destinoPrevia(), u"edge"_s);
     EXPECT_EQ(Previa::destinoPadrao(servicos::anfitriaoDaPrevia()), DestinoPrevia::edge);
     EXPECT_EQ(destino->currentText(), u"Microsoft Edge"_s);
     EXPECT_TRUE(apoio::cortados(&pagina).isEmpty()) << apoio::cortados(&pagina).join(u"; "_s).toStdString();

@@ -252,7 +252,7 @@ TEST_F(AcoesDoItem, TheRowsMenuOpensAtThePointerAndActsOnlyWhileThePanelIsTheSam
     }();
     ASSERT_TRUE(apoio::girarAte([&] { return (aberto = p->window()->findChild<MenuAberto*>()) != nullptr; }));
     apoio::salvarCaptura(p.get(), u"projeto_menu_do_item_escuro"_s);
-    apoio::aguardar(Store::instance().setContaLocal(u"outra-conta"_s));
+    apoio::aguardar(servicos::store().setContaLocal(u"outra-conta"_s));
     QTest::mouseClick(aberto->cartao()->findChild<QWidget*>(u"item-excluir"_s), Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
     EXPECT_EQ(largura::painelAberto(p.get()), nullptr) << "no question was asked";

@@ -471,13 +471,13 @@ TEST_F(ExecucoesDoProjeto, ABuildToolsCommandNamesItsFilesAndAnswersAreKeptPerPr
     EXPECT_FALSE(apoio::aguardar(origem(raiz, u"npm run test"_s)).script);
     // An answer belongs to its folder, command and print.
     apoio::aguardar(
-        comando_de_teste::aprovar(Store::instance(), raiz, u"./gradlew test"_s, gradle.impressao));
-    EXPECT_TRUE(comando_de_teste::aprovado(Store::instance(), raiz, u"./gradlew test"_s, gradle.impressao));
+        comando_de_teste::aprovar(servicos::store(), raiz, u"./gradlew test"_s, gradle.impressao));
+    EXPECT_TRUE(comando_de_teste::aprovado(servicos::store(), raiz, u"./gradlew test"_s, gradle.impressao));
     EXPECT_FALSE(
-        comando_de_teste::aprovado(Store::instance(), fora.path(), u"./gradlew test"_s, gradle.impressao));
-    EXPECT_FALSE(comando_de_teste::aprovado(Store::instance(), raiz, u"mvn test"_s, gradle.impressao));
+        comando_de_teste::aprovado(servicos::store(), fora.path(), u"./gradlew test"_s, gradle.impressao));
+    EXPECT_FALSE(comando_de_teste::aprovado(servicos::store(), raiz, u"mvn test"_s, gradle.impressao));
     apoio::escreverArquivo(raiz + u"/build.gradle"_s, "plugins { id 'java' }\ntask x { exec { } }\n");
     const comando_de_teste::OrigemDoComando mudou = apoio::aguardar(origem(raiz, u"./gradlew test"_s));
     EXPECT_NE(mudou.impressao, gradle.impressao);
-    EXPECT_FALSE(comando_de_teste::aprovado(Store::instance(), raiz, u"./gradlew test"_s, mudou.impressao));
+    EXPECT_FALSE(comando_de_teste::aprovado(servicos::store(), raiz, u"./gradlew test"_s, mudou.impressao));
 }

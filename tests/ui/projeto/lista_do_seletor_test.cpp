@@ -230,7 +230,7 @@ TEST_F(ListaDoSeletor, ANewLocalProjectIsNamedAfterItsLastFolder) {
 TEST_F(ListaDoSeletor, AChoiceMadeAfterTheAccountChangedDoesNothing) {
     servicos::projetos().substituirRecentes({local(u"site"_s)});
     largura::Dropdown* d = abrir();
-    aguardar(Store::instance().setContaLocal(u"outra-conta"_s));
+    aguardar(servicos::store().setContaLocal(u"outra-conta"_s));
     d->findChild<Tocavel*>(u"projeto-site"_s)->tocar();
     ASSERT_TRUE(girarAte([&] { return fim; }));
     EXPECT_FALSE(servicos::projetos().atual());

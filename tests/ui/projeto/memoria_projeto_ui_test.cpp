@@ -54,7 +54,7 @@ protected:
         apoio::reiniciarPermissoes();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
         // Permissions belong to the local account: it is chosen first.
-        aguardar(Store::instance().setContaLocal(u"ana"_s));
+        aguardar(servicos::store().setContaLocal(u"ana"_s));
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         raiz = QDir(pasta.path()).canonicalPath() + u"/loja"_s;
         apoio::criarRepositorio(raiz);
@@ -115,7 +115,7 @@ TEST_F(MemoriaNaTela, TheChipSaysPendingNeverOrWhenInTheInterfaceLanguage) {
 }
 
 TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoordinator) {
-    aguardar(Store::instance().setContaLocal(QString()));
+    aguardar(servicos::store().setContaLocal(QString()));
     {
         IndicadorMemoriaDoProjeto semConta(projeto, u"c1"_s, anfitriao());
         semConta.show();
@@ -124,7 +124,7 @@ TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoord
         EXPECT_FALSE(semConta.chip()->isVisible());
         EXPECT_FALSE(servicos::memoriaDosProjetos().atualizacoes.contains(chave()));
     }
-    aguardar(Store::instance().setContaLocal(u"ana"_s));
+    aguardar(servicos::store().setContaLocal(u"ana"_s));
     IndicadorMemoriaDoProjeto indicador(projeto, u"c1"_s, anfitriao());
     indicador.resize(320, 40);
     indicador.show();
@@ -156,7 +156,7 @@ TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoord
     ASSERT_TRUE(aberta);
     ASSERT_TRUE(apoio::girarAte([&] { return aberta->dados().gravacaoLiberada; }));
     // The services' change of account reaches the page the chip opened.
-    aguardar(Store::instance().setContaLocal(u"bia"_s));
+    aguardar(servicos::store().setContaLocal(u"bia"_s));
     indicador.mudou();
     EXPECT_TRUE(aberta->invalidada());
     EXPECT_FALSE(aberta->dados().gravacaoLiberada);
@@ -231,7 +231,7 @@ TEST_F(MemoriaNaTela, ALocalAccountSwitchLeavesThePageWaitingAndARunningLoadPubl
     ASSERT_TRUE(apoio::girarAte([&] { return listagens == 2; }));
     // A proposal under way when the account changes: it neither shows nor says it failed.
     QCoro::Task<> proposta = pagina.propor(u"nova regra"_s);
-    aguardar(Store::instance().setContaLocal(u"bia"_s));
+    aguardar(servicos::store().setContaLocal(u"bia"_s));
     servicos::memoriaDosProjetos().avisar();
     EXPECT_TRUE(pagina.invalidada());
     // Back to the "Memória" tab with an empty entry and nothing waiting.
@@ -256,7 +256,7 @@ TEST_F(MemoriaNaTela, ALocalAccountSwitchLeavesThePageWaitingAndARunningLoadPubl
     ASSERT_TRUE(pagina.findChild<QPushButton*>(u"recarregar"_s));
     EXPECT_FALSE(pagina.findChild<QPushButton*>(u"recarregar"_s)->isEnabled());
     // Back to the first account: still waiting, only a new page recovers.
-    aguardar(Store::instance().setContaLocal(u"ana"_s));
+    aguardar(servicos::store().setContaLocal(u"ana"_s));
     servicos::memoriaDosProjetos().avisar();
     EXPECT_TRUE(pagina.invalidada());
     EXPECT_FALSE(pagina.dados().gravacaoLiberada);
@@ -463,7 +463,7 @@ TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     ASSERT_TRUE(automatica);
     automatica->setChecked(true);
     ASSERT_TRUE(apoio::girarAte([&] {
-        return Store::instance().preferenciasMemoriaProjeto(projeto.identidadeNoCatalogo()).automatica;
+        return servicos::store().preferenciasMemoriaProjeto(projeto.identidadeNoCatalogo()).automatica;
     }));
 
     // In Japanese.

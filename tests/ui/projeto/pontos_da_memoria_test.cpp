@@ -109,7 +109,7 @@ protected:
         CheckpointsGitProjeto::reiniciarParaTeste();
         objetosDaRaiz().refazerCheckpointsParaTeste();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
-        aguardar(Store::instance().setContaLocal(u"ana"_s));
+        aguardar(servicos::store().setContaLocal(u"ana"_s));
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         raiz = QDir(pasta.path()).canonicalPath() + u"/loja"_s;
         apoio::criarRepositorio(raiz);

@@ -55,7 +55,7 @@ protected:
         servicos::projetos().esquecerTudo();
         tema::aplicar(tema::Modo::claro, 1.0);
         ASSERT_TRUE(sshd.iniciar());
-        ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(),
+        ASSERT_TRUE(aguardar(servicos::store().writeSshKeyPath(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(),
                                                                sshd.chaveAutorizada())));
         janela.resize(1200, 800);
         ancora = new QPushButton(u"Projeto"_s, &janela);

@@ -208,7 +208,7 @@ TEST_F(ExecutoresNaPagina, AddTestEditAndRemoveAnExecutor) {
     EXPECT_TRUE(salvo.id.startsWith(u"external.build-mac-2."_s)) << salvo.id.toStdString();
     EXPECT_EQ(salvo.name, u"Build Mac #2"_s);
     EXPECT_EQ(salvo.vaultReference, u"executor_"_s + salvo.id);
-    EXPECT_EQ(aguardar(Store::instance().readKey(salvo.vaultReference)),
+    EXPECT_EQ(aguardar(servicos::store().readKey(salvo.vaultReference)),
               std::optional<QString>(u"tok-secreto-1"_s));
     QFile arquivo(CatalogoExecutoresExternos::arquivoParaTeste());
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
@@ -252,7 +252,7 @@ TEST_F(ExecutoresNaPagina, AddTestEditAndRemoveAnExecutor) {
     EXPECT_EQ(editado.id, salvo.id);
     EXPECT_EQ(editado.vaultReference, salvo.vaultReference);
     EXPECT_TRUE(editado.networkAllowed);
-    EXPECT_EQ(aguardar(Store::instance().readKey(salvo.vaultReference)),
+    EXPECT_EQ(aguardar(servicos::store().readKey(salvo.vaultReference)),
               std::optional<QString>(u"tok-secreto-1"_s));
 
     // A LAN address over http is refused, with nothing written.
@@ -264,7 +264,7 @@ TEST_F(ExecutoresNaPagina, AddTestEditAndRemoveAnExecutor) {
     botaoCom(d, u"Salvar"_s)->click();
     ASSERT_TRUE(avisou(u"Executor externo exige HTTPS; HTTP só é aceito no próprio aparelho."_s));
     EXPECT_EQ(servicos::executoresExternos().itens().first().endpoint, editado.endpoint);
-    EXPECT_EQ(aguardar(Store::instance().readKey(salvo.vaultReference)),
+    EXPECT_EQ(aguardar(servicos::store().readKey(salvo.vaultReference)),
               std::optional<QString>(u"tok-secreto-1"_s));
 
     // Removing asks first; "Cancelar" keeps it, "Remover" takes the vault entry too.
@@ -279,7 +279,7 @@ TEST_F(ExecutoresNaPagina, AddTestEditAndRemoveAnExecutor) {
     ASSERT_NE(confirmacao, nullptr);
     botaoCom(confirmacao, u"Remover"_s)->click();
     ASSERT_TRUE(apoio::girarAte([] { return servicos::executoresExternos().itens().isEmpty(); }));
-    EXPECT_EQ(aguardar(Store::instance().readKey(salvo.vaultReference)), std::nullopt);
+    EXPECT_EQ(aguardar(servicos::store().readKey(salvo.vaultReference)), std::nullopt);
 }
 
 // The probe at start gives an unreachable executor "Indisponível" with its failure in the subtitle.

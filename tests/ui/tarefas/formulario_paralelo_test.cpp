@@ -160,7 +160,7 @@ TEST_F(FormularioDeParalela, AFailureIsANoticeAndTheFormIsUsableAgain) {
 
     // The account changed after the first submission: nothing runs.
     falhaDaAcao = nullptr;
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"outra"_s)));
     f->botao()->click();
     preencher(f, {u"github.com"_s, u"tok"_s});
     continuar(f);
@@ -212,7 +212,7 @@ TEST_F(FormularioDoPainelDeParalelas, OnlyAConversationsPanelHasTheFormAndAFullQ
         t.estado = models::EstadoTarefa::pausada;
         t.aguardandoVaga = true;
         t.titulo = t.id;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         t.inicio = relogio::agoraMs();
         fila << t;
     }
@@ -242,7 +242,7 @@ TEST_F(FormularioDoPainelDeParalelas, OnlyAConversationsPanelHasTheFormAndAFullQ
     f->alternar();
 
     // A new account gets a new form.
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"outra"_s)));
     servicos::tarefas().definirParaTeste({});
     girar();
     EXPECT_NE(painel->formulario(), f);

@@ -59,7 +59,7 @@ protected:
         tarefa.tipo = models::TipoTarefa::agente;
         tarefa.estado = models::EstadoTarefa::terminou;
         tarefa.titulo = u"Login"_s;
-        tarefa.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        tarefa.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         tarefa.areaParalela = true;
         tarefa.areaGit = area;
         tarefa.pastaDeTrabalho = area.caminho;
@@ -108,7 +108,7 @@ protected:
             apoio::git(origem, {u"remote"_s, u"set-url"_s, u"origin"_s, endereco});
     }
     QString chaveDoToken(const QString& host) const {
-        return u"git_token_"_s + Store::instance().chaveDoDonoDasTarefas() + u'_' + host;
+        return u"git_token_"_s + servicos::store().chaveDoDonoDasTarefas() + u'_' + host;
     }
     // The task's worker takes guidance through this hook, which keeps what it was given.
     void aceitarOrientacoes(bool aceita = true) {
@@ -270,7 +270,7 @@ TEST_F(PaginaGitParalela, JoiningWaitsForTheProjectsOtherWorkButARebaseDoesNot) 
     comando.id = u"cmd"_s;
     comando.conversaId = u"c"_s;
     comando.estado = models::EstadoTarefa::rodando;
-    comando.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+    comando.donoLocal = servicos::store().chaveDoDonoDasTarefas();
     comando.inicio = relogio::agoraMs();
     servicos::tarefas().definirParaTeste({tarefa, comando});
     abrir();
@@ -323,7 +323,7 @@ TEST_F(PaginaGitParalela, AJoinThatStopsOnConflictsShowsTheOriginAndABinarySideC
 
 TEST_F(PaginaGitParalela, AnAccountSwitchLeavesOnlyItsNotice) {
     abrir();
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"outra"_s)));
     servicos::tarefas().definirParaTeste({tarefa});
     girar();
     EXPECT_TRUE(pagina->findChild<QLabel*>(u"conta-mudou"_s));
@@ -331,7 +331,7 @@ TEST_F(PaginaGitParalela, AnAccountSwitchLeavesOnlyItsNotice) {
     const QString saida = pagina->saida();
     esperar(pagina->recarregar());
     EXPECT_EQ(pagina->saida(), saida) << "the pane is not touched under another account";
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"eu"_s)));
     servicos::tarefas().definirParaTeste({tarefa});
     girar();
     EXPECT_TRUE(pagina->findChild<QLabel*>(u"conta-mudou"_s)) << "also after switching back";
@@ -737,7 +737,7 @@ TEST_F(PaginaGitParalela, AParallelWorkerTakesGuidanceOnlyBetweenRunsWithItsConv
                  o.conversaId = u"c"_s;
                  o.tipo = models::TipoTarefa::agente;
                  o.estado = models::EstadoTarefa::rodando;
-                 o.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+                 o.donoLocal = servicos::store().chaveDoDonoDasTarefas();
                  outras << o;
              }
          }},
@@ -786,7 +786,7 @@ TEST_F(PaginaGitParalela, AnAccountSwitchWhileTheTokenIsReadStopsTheForgeCallAnd
     cofre->durante = [&](const QString& operacao, const QString& nome) {
         if (operacao != u"ler" || !nome.startsWith(u"git_token_"_s) || trocou) return;
         trocou = true;
-        assincrono::soltar([]() -> QCoro::Task<> { co_await Store::instance().setContaLocal(u"outra"_s); }(),
+        assincrono::soltar([]() -> QCoro::Task<> { co_await servicos::store().setContaLocal(u"outra"_s); }(),
                            u"[teste] "_s);
     };
     cofre->responderDepois = true;

@@ -87,7 +87,7 @@ protected:
         t.tipo = models::TipoTarefa::agente;
         t.estado = estado;
         t.titulo = u"Revisar "_s + id;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         return t;
     }
     template <typename W> W* por(W* w) {
@@ -551,7 +551,7 @@ TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
 }
 
 TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
-    aguardar(Store::instance().setTarefasLongasAtivas(true));
+    aguardar(servicos::store().setTarefasLongasAtivas(true));
     Conversation c = nova(u"c"_s);
     // A resume runs in a Code conversation.
     c.codigo = true;
@@ -586,7 +586,7 @@ TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
 // with its reason on the card; the card's Resume, pressed in the same run (and again after the
 // resumed turn ends on the same block), starts the next turn from the last answer each time.
 TEST_F(TarefaLonga, ResumingAMissionThatEndedBlockedInThisRunStartsTheNextTurn) {
-    aguardar(Store::instance().setTarefasLongasAtivas(true));
+    aguardar(servicos::store().setTarefasLongasAtivas(true));
     Projeto local;
     local.nome = u"app"_s;
     local.caminho = pasta.path();

@@ -178,7 +178,7 @@ protected:
         t.tipo = tipo;
         t.estado = estado;
         t.titulo = u"Build "_s + id;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         t.inicio = relogio::agoraMs() - 1000;
         return t;
     }
@@ -298,7 +298,7 @@ TEST_F(PaineisDeRecursos, OnlyCommandTasksUpToFourAndTheirCardsChangeInPlace) {
 }
 
 TEST_F(PaineisDeRecursos, TheLocalMeterShowsForMissionsThatRunHere) {
-    ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(u"este"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setIdAparelho(u"este"_s)));
     EXPECT_TRUE(recursos_executor_local::missaoRodaNesteAparelho(
         missao(u"a"_s, EstadoMissaoLonga::ativa, u" local:este "_s)));
     EXPECT_FALSE(recursos_executor_local::missaoRodaNesteAparelho(

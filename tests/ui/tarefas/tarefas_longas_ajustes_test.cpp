@@ -216,7 +216,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         desbloquearPreferencias();
         // The tasks end as a person would end them, under their own account.
-        if (Store::instance().contaLocal() != u"eu") aguardar(Store::instance().setContaLocal(u"eu"_s));
+        if (servicos::store().contaLocal() != u"eu") aguardar(servicos::store().setContaLocal(u"eu"_s));
         QStringList vivas;
         for (const Tarefa& t : servicos::tarefas().tudo())
             if (t.estado == models::EstadoTarefa::rodando || t.estado == models::EstadoTarefa::pausada)
@@ -318,8 +318,8 @@ protected:
 TEST_F(AjustesDasTarefasLongas, TheAdvancedSectionShowsTheStoredAndComputedLimits) {
     // A stored custom CPU limit of 55 % is offered between 50 % and 60 %, and the custom
     // profile opens the section expanded.
-    aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(55));
-    ASSERT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::personalizado);
+    aguardar(servicos::store().setCpuMaximaPorTarefaLongaPercentual(55));
+    ASSERT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::personalizado);
     TarefasLongasPage* p = pagina();
     ASSERT_TRUE(p->findChild<QWidget*>(u"secao-avancado"_s)->property("aberto").toBool());
     EXPECT_EQ(itens(campo(p, u"cpu"_s)), (QStringList{u"50%"_s, u"55%"_s, u"60%"_s, u"70%"_s, u"80%"_s,
@@ -335,9 +335,9 @@ TEST_F(AjustesDasTarefasLongas, TheAdvancedSectionShowsTheStoredAndComputedLimit
 
     // 100 % reads "Sem teto adicional" in the field and in the local resources card; a budget
     // of 1000 cents reads as money.
-    aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(100));
-    aguardar(Store::instance().setMaxTarefasLongasSimultaneas(1));
-    aguardar(Store::instance().setOrcamentoTarefaLongaCentavos(1000));
+    aguardar(servicos::store().setCpuMaximaPorTarefaLongaPercentual(100));
+    aguardar(servicos::store().setMaxTarefasLongasSimultaneas(1));
+    aguardar(servicos::store().setOrcamentoTarefaLongaCentavos(1000));
     p->escolherAba(AbaTarefasLongas::ajustes);
     girar();
     EXPECT_EQ(campo(p, u"cpu"_s)->currentText(), u"Sem teto adicional"_s);
@@ -346,7 +346,7 @@ TEST_F(AjustesDasTarefasLongas, TheAdvancedSectionShowsTheStoredAndComputedLimit
     EXPECT_EQ(campo(p, u"orcamento"_s)->currentText(), u"R$ 10,00"_s);
 
     // A preset's computed memory of 3072 MB is offered as "3 GB".
-    aguardar(Store::instance().setPerfilTarefaLonga(PerfilTarefaLonga::recomendado));
+    aguardar(servicos::store().setPerfilTarefaLonga(PerfilTarefaLonga::recomendado));
     p->escolherAba(AbaTarefasLongas::ajustes);
     girar();
     EXPECT_FALSE(p->findChild<QWidget*>(u"secao-avancado"_s)->property("aberto").toBool())
@@ -361,7 +361,7 @@ TEST_F(AjustesDasTarefasLongas, TheAdvancedSectionShowsTheStoredAndComputedLimit
 }
 
 TEST_F(AjustesDasTarefasLongas, AChoiceFarDownKeepsThePageWhereItWasAndTheWheelChangesNoField) {
-    aguardar(Store::instance().setMaxTarefasLongasSimultaneas(2));
+    aguardar(servicos::store().setMaxTarefasLongasSimultaneas(2));
     navegador->resize(1000, 600);
     TarefasLongasPage* p = pagina();
     auto* rolagem = p->findChild<QScrollArea*>(u"rolagem-tarefas-ajustes"_s);
@@ -382,14 +382,14 @@ TEST_F(AjustesDasTarefasLongas, AChoiceFarDownKeepsThePageWhereItWasAndTheWheelC
     girar();
     escolher(campo(p, u"orcamento"_s), u"R$ 50,00"_s);
     girar();
-    EXPECT_EQ(Store::instance().orcamentoTarefaLongaCentavos(), 5000);
+    EXPECT_EQ(servicos::store().orcamentoTarefaLongaCentavos(), 5000);
     rolagem = p->findChild<QScrollArea*>(u"rolagem-tarefas-ajustes"_s);
     EXPECT_EQ(rolagem->verticalScrollBar()->value(), onde) << "the tab drawn again stays where it was";
     EXPECT_EQ(campo(p, u"orcamento"_s)->currentText(), u"R$ 50,00"_s);
 }
 
 TEST_F(AjustesDasTarefasLongas, TheGridHasTwoColumnsFrom620Wide) {
-    aguardar(Store::instance().setMaxTarefasLongasSimultaneas(2));
+    aguardar(servicos::store().setMaxTarefasLongasSimultaneas(2));
     TarefasLongasPage* p = pagina();
     auto* grade = p->findChild<QWidget*>(u"grade-politica"_s);
     ASSERT_NE(grade, nullptr);
@@ -423,23 +423,23 @@ TEST_F(AjustesDasTarefasLongas, PlainWritesAndTheNetworkPolicyRedrawFromTheStore
 
     escolher(campo(p, u"duracao"_s), u"2h 00min"_s);
     girar();
-    EXPECT_EQ(Store::instance().duracaoMaximaTarefaLongaMinutos(), 120);
+    EXPECT_EQ(servicos::store().duracaoMaximaTarefaLongaMinutos(), 120);
     EXPECT_EQ(campo(p, u"duracao"_s)->currentText(), u"2h 00min"_s);
     escolher(campo(p, u"perda-rede"_s), u"Pausar para revisar"_s);
     girar();
-    EXPECT_EQ(Store::instance().perdaRedeTarefaLonga(), u"pausar"_s);
+    EXPECT_EQ(servicos::store().perdaRedeTarefaLonga(), u"pausar"_s);
     escolher(campo(p, u"orcamento"_s), u"R$ 25,00"_s);
     girar();
-    EXPECT_EQ(Store::instance().orcamentoTarefaLongaCentavos(), 2500);
+    EXPECT_EQ(servicos::store().orcamentoTarefaLongaCentavos(), 2500);
     // None of these is a resource change: the profile stays.
-    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
+    EXPECT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
 
     // "Sem acesso à rede" asks the diagnostic again for that policy and shows its answer.
     escolher(campo(p, u"rede"_s), u"Sem acesso à rede"_s);
     // The tab redraws once the store's write is on disk.
     ASSERT_TRUE(apoio::girarAte([&] { return politicasDiagnosticadas.size() == 2; }, 5'000));
     girar();
-    EXPECT_EQ(Store::instance().politicaRedeTarefaLonga(), u"bloqueada"_s);
+    EXPECT_EQ(servicos::store().politicaRedeTarefaLonga(), u"bloqueada"_s);
     EXPECT_EQ(politicasDiagnosticadas, (QList<PoliticaRedeMissao>{PoliticaRedeMissao::conformePermissoes,
                                                                   PoliticaRedeMissao::semRede}));
     EXPECT_EQ(texto(p->findChild<QWidget*>(u"recurso-protecao"_s), u"titulo"_s),
@@ -455,16 +455,16 @@ TEST_F(AjustesDasTarefasLongas, PlainWritesAndTheNetworkPolicyRedrawFromTheStore
             return c && !c->isEnabled();
         },
         5'000));
-    EXPECT_FALSE(Store::instance().tarefasLongasAtivas());
+    EXPECT_FALSE(servicos::store().tarefasLongasAtivas());
     continuar = p->findChild<QAbstractButton*>(u"continuar-automaticamente"_s);
     EXPECT_FALSE(continuar->isEnabled());
     EXPECT_TRUE(continuar->isChecked());
-    EXPECT_TRUE(Store::instance().continuarTarefaLongaAutomaticamente());
+    EXPECT_TRUE(servicos::store().continuarTarefaLongaAutomaticamente());
 }
 
 TEST_F(AjustesDasTarefasLongas, AResourceChangeStoresACustomProfileAndRestartsRunningTasksWithinIt) {
     // Three running command tasks under a custom profile of three local processes.
-    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(3));
+    aguardar(servicos::store().setMaxProcessosLocaisTarefaLonga(3));
     MissaoLonga m;
     m.id = u"m-c1"_s;
     m.conversaId = u"c1"_s;
@@ -472,7 +472,7 @@ TEST_F(AjustesDasTarefasLongas, AResourceChangeStoresACustomProfileAndRestartsRu
     m.iniciadaEm = m.atualizadaEm = relogio::agoraMs();
     servicos::missoesLongas().definirParaTeste({m});
     const QList<Tarefa> tarefas{iniciar(u"c1"_s), iniciar(u"c2"_s), iniciar(u"c3"_s)};
-    aguardar(Store::instance().setPerfilTarefaLonga(PerfilTarefaLonga::recomendado));
+    aguardar(servicos::store().setPerfilTarefaLonga(PerfilTarefaLonga::recomendado));
     TarefasLongasPage* p = pagina();
     abrirAvancado(p);
     const LimitesTarefaLonga antes = p->limitesDaTelaParaTeste();
@@ -485,7 +485,7 @@ TEST_F(AjustesDasTarefasLongas, AResourceChangeStoresACustomProfileAndRestartsRu
     EXPECT_TRUE(p->aplicandoRecurso());
     EXPECT_FALSE(p->findChild<QToolButton*>(u"perfil-maximo"_s)->isEnabled());
     ASSERT_TRUE(apoio::girarAte([&] { return !p->aplicandoRecurso(); }, 20'000));
-    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::personalizado);
+    EXPECT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::personalizado);
     LimitesTarefaLonga esperado = antes;
     esperado.memoriaMb = menor;
     esperado.nice = 10;
@@ -524,10 +524,10 @@ TEST_F(AjustesDasTarefasLongas, AFailedSaveLeavesTheStoredLimitsAndRunningWorkAs
               QStringList{u"Não consegui salvar os limites das tarefas longas. Nada foi alterado."_s});
     // Nothing half-written: the profile and the six limits read as before, and the task was left
     // running.
-    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
+    EXPECT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
     EXPECT_EQ(p->limitesDaTelaParaTeste(), antes);
     for (const char* chave : {"tarefas_longas_simultaneas", "tarefa_longa_reserva_disco_mb"})
-        EXPECT_FALSE(Store::instance().preferencias().contem(QString::fromLatin1(chave))) << chave;
+        EXPECT_FALSE(servicos::store().preferencias().contem(QString::fromLatin1(chave))) << chave;
     EXPECT_EQ(estadoDe(t.id), models::EstadoTarefa::rodando);
     EXPECT_EQ(campo(p, u"reserva-disco"_s)->currentText(), ta::textoDoTamanho(antes.reservaDiscoMb));
     desbloquearPreferencias();
@@ -537,7 +537,7 @@ TEST_F(AjustesDasTarefasLongas, AFailedSaveLeavesTheStoredLimitsAndRunningWorkAs
     aguardar(p->alterarRecursoParaTeste(CampoRecursoTarefaLonga::memoria, 128));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
               QStringList{u"Memória por tarefa: escolha um valor de 256 MB a 64 GB. Nada foi alterado."_s});
-    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
+    EXPECT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
 }
 
 TEST_F(AjustesDasTarefasLongas, AChangeSavedButNotAppliedToEveryTaskSaysSo) {
@@ -545,7 +545,7 @@ TEST_F(AjustesDasTarefasLongas, AChangeSavedButNotAppliedToEveryTaskSaysSo) {
     Tarefa perdida;
     perdida.id = u"t-perdida"_s;
     perdida.conversaId = u"c1"_s;
-    perdida.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+    perdida.donoLocal = servicos::store().chaveDoDonoDasTarefas();
     perdida.tipo = models::TipoTarefa::comando;
     perdida.estado = models::EstadoTarefa::rodando;
     perdida.inicio = relogio::agoraMs();
@@ -555,7 +555,7 @@ TEST_F(AjustesDasTarefasLongas, AChangeSavedButNotAppliedToEveryTaskSaysSo) {
     p->findChild<QToolButton*>(u"perfil-foco"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !p->aplicandoRecurso(); }, 20'000));
     // The profile is stored; the notice says it did not reach a running task.
-    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::foco);
+    EXPECT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::foco);
     EXPECT_EQ(
         AvisoNoTopo::avisosVisiveis(),
         QStringList{
@@ -567,7 +567,7 @@ TEST_F(AjustesDasTarefasLongas, AChangeSavedButNotAppliedToEveryTaskSaysSo) {
 
 TEST_F(AjustesDasTarefasLongas, AChangeOfContextDuringTheSaveIsStoredButNotApplied) {
     // Two running tasks of the account under two local slots; the change lowers them to one.
-    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
+    aguardar(servicos::store().setMaxProcessosLocaisTarefaLonga(2));
     const QStringList ids{iniciar(u"c1"_s).id, iniciar(u"c1"_s).id};
     abrirConversa(u"c1"_s);
     TarefasLongasPage* p = pagina();
@@ -596,7 +596,7 @@ TEST_F(AjustesDasTarefasLongas, AChangeOfContextDuringTheSaveIsStoredButNotAppli
         // The save waits for the test, which changes the context meanwhile.
         auto liberar = std::make_shared<SinalDeFim>();
         auto salvando = p->salvarEAplicarRecursoParaTeste([liberar]() -> QCoro::Task<> {
-            co_await Store::instance().setMaxProcessosLocaisTarefaLonga(1);
+            co_await servicos::store().setMaxProcessosLocaisTarefaLonga(1);
             co_await liberar->aguardar();
         });
         ASSERT_TRUE(p->aplicandoRecurso());
@@ -604,11 +604,11 @@ TEST_F(AjustesDasTarefasLongas, AChangeOfContextDuringTheSaveIsStoredButNotAppli
         liberar->completar();
         aguardar(std::move(salvando));
         EXPECT_FALSE(p->aplicandoRecurso());
-        EXPECT_EQ(Store::instance().maxProcessosLocaisTarefaLonga(), 1) << "stored in either case";
+        EXPECT_EQ(servicos::store().maxProcessosLocaisTarefaLonga(), 1) << "stored in either case";
         EXPECT_EQ(pausas() > antes, c.aplicado);
         EXPECT_EQ(AvisoNoTopo::avisosVisiveis().isEmpty(), !c.aplicado)
             << AvisoNoTopo::avisosVisiveis().join(u'\n').toStdString();
-        aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
+        aguardar(servicos::store().setMaxProcessosLocaisTarefaLonga(2));
         for (const QString& id : ids)
             if (estadoDe(id) == models::EstadoTarefa::pausada) aguardar(servicos::tarefas().retomar(id));
     }
@@ -672,7 +672,7 @@ TEST_F(AjustesDasTarefasLongas, TheProfileChipsStoreAndApplyAndMaximumAsksEveryT
     ASSERT_NE(usar, nullptr);
     cancelar->click();
     girar();
-    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
+    EXPECT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
     EXPECT_TRUE(p->findChild<QToolButton*>(u"perfil-recomendado"_s)->isChecked());
     EXPECT_FALSE(p->findChild<QToolButton*>(u"perfil-maximo"_s)->isChecked());
 
@@ -685,21 +685,21 @@ TEST_F(AjustesDasTarefasLongas, TheProfileChipsStoreAndApplyAndMaximumAsksEveryT
     };
     p->findChild<QToolButton*>(u"perfil-maximo"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !p->aplicandoRecurso(); }));
-    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::maximo);
+    EXPECT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::maximo);
     EXPECT_TRUE(p->findChild<QToolButton*>(u"perfil-maximo"_s)->isChecked());
     resposta = false;
     p->findChild<QToolButton*>(u"perfil-maximo"_s)->click();
     girar();
     EXPECT_EQ(perguntas, 2);
-    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::maximo);
+    EXPECT_EQ(servicos::store().perfilTarefaLonga(), PerfilTarefaLonga::maximo);
 
     // The focus profile: stored without a question, its own priority line.
     p->findChild<QToolButton*>(u"perfil-foco"_s)->click();
     ASSERT_TRUE(
-        apoio::girarAte([&] { return Store::instance().perfilTarefaLonga() == PerfilTarefaLonga::foco; }));
+        apoio::girarAte([&] { return servicos::store().perfilTarefaLonga() == PerfilTarefaLonga::foco; }));
     ASSERT_TRUE(apoio::girarAte([&] { return !p->aplicandoRecurso(); }));
     EXPECT_EQ(perguntas, 2);
-    const HardwareTarefaLonga aqui = Store::instance().hardwareTarefaLonga();
+    const HardwareTarefaLonga aqui = servicos::store().hardwareTarefaLonga();
     EXPECT_EQ(texto(p, u"prioridade-perfil"_s),
               aqui.medido ? u"Mais espaço para você usar o computador. Prioridade ociosa."_s
                           : u"Hardware não medido: limites conservadores."_s);
@@ -711,7 +711,7 @@ TEST_F(AjustesDasTarefasLongas, TheProfileChipsStoreAndApplyAndMaximumAsksEveryT
     const LimitesTarefaLonga foco = p->limitesDaTelaParaTeste();
     p->findChild<QToolButton*>(u"perfil-personalizado"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] {
-        return Store::instance().perfilTarefaLonga() == PerfilTarefaLonga::personalizado &&
+        return servicos::store().perfilTarefaLonga() == PerfilTarefaLonga::personalizado &&
                !p->aplicandoRecurso();
     }));
     LimitesTarefaLonga copiados = foco;
@@ -723,7 +723,7 @@ TEST_F(AjustesDasTarefasLongas, TheProfileChipsStoreAndApplyAndMaximumAsksEveryT
     // The metrics switch is a plain write.
     p->findChild<QAbstractButton*>(u"compartilhar-metricas"_s)->click();
     girar();
-    EXPECT_TRUE(Store::instance().compartilharMetricasCodigo());
+    EXPECT_TRUE(servicos::store().compartilharMetricasCodigo());
 }
 
 TEST_F(AjustesDasTarefasLongas, TheCapabilitiesFollowTheOpenConversation) {
@@ -768,9 +768,9 @@ TEST_F(AjustesDasTarefasLongas, TheCapabilitiesFollowTheOpenConversation) {
 }
 
 TEST_F(AjustesDasTarefasLongas, TheSettingsTabLooksRightInBothThemes) {
-    aguardar(Store::instance().setMaxTarefasLongasSimultaneas(2));
-    aguardar(Store::instance().registrarProtecaoTarefaLonga());
-    aguardar(Store::instance().setPerfilTarefaLonga(PerfilTarefaLonga::personalizado));
+    aguardar(servicos::store().setMaxTarefasLongasSimultaneas(2));
+    aguardar(servicos::store().registrarProtecaoTarefaLonga());
+    aguardar(servicos::store().setPerfilTarefaLonga(PerfilTarefaLonga::personalizado));
     struct Vista {
         int largura;
         tema::Modo modo;
@@ -859,7 +859,7 @@ TEST_F(AjustesDasTarefasLongasNoSsh, AnSshConversationUsesTheMeasuredHostAndItsL
     abrirAvancado(pagina);
     EXPECT_EQ(texto(pagina->findChild<QWidget*>(u"recurso-protecao"_s), u"titulo"_s),
               u"Proteção do host SSH"_s);
-    EXPECT_EQ(pagina->limitesDaTelaParaTeste(), Store::instance().limitesParaHardware(aqui));
+    EXPECT_EQ(pagina->limitesDaTelaParaTeste(), servicos::store().limitesParaHardware(aqui));
     // A live connection: follow and run, not control.
     for (const auto& [nome, disponivel] :
          {std::pair{"acompanhar", true}, std::pair{"controlar", false}, std::pair{"executar", true}})

@@ -233,7 +233,7 @@ protected:
         t.tipo = models::TipoTarefa::agente;
         t.estado = estado;
         t.titulo = id;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         t.inicio = relogio::agoraMs() - 1000;
         return t;
     }

@@ -392,7 +392,7 @@ class PaginaDeTarefasLongasSemTravar : public PaginaDeTarefasLongas {};
 // A long record of missions, one running here: the page's clock redraws it every second and the
 // local meter reads this computer (off the interface thread), and neither holds the interface.
 TEST_F(PaginaDeTarefasLongasSemTravar, ManyMissionsAndTheLocalMeterKeepTheInterfaceFree) {
-    ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(u"este"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setIdAparelho(u"este"_s)));
     QList<MissaoLonga> ms;
     for (int i = 0; i < 1500; ++i) {
         MissaoLonga m = missao(u"c"_s + QString::number(i),

@@ -227,7 +227,7 @@ protected:
         t.estado = estado;
         t.titulo = u"Tarefa "_s + id;
         t.comando = u"sleep 30"_s;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         t.inicio = relogio::agoraMs() - 30'000;
         if (estado != models::EstadoTarefa::rodando && estado != models::EstadoTarefa::pausada)
             t.fim = relogio::agoraMs();

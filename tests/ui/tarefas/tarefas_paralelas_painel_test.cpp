@@ -87,7 +87,7 @@ protected:
         t.tipo = models::TipoTarefa::agente;
         t.estado = estado;
         t.titulo = u"Corrigir "_s + id;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         t.areaParalela = true;
         AreaGitParalela area;
         area.id = id;
@@ -262,7 +262,7 @@ TEST_F(PainelDeParalelas, ActionsReachTheTaskOnlyWhileTheirRowIsCurrent) {
     menu = p->abrirMenu(u"p"_s);
     retomar = menu ? menu->findChild<QAction*>(u"paralela-retomar"_s) : nullptr;
     ASSERT_TRUE(retomar);
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra-conta"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"outra-conta"_s)));
     retomar->trigger();
     girar();
     EXPECT_FALSE(feitas.contains(u"retomar p"_s)) << feitas.join(u", "_s).toStdString();
@@ -319,7 +319,7 @@ TEST_F(PainelDeParalelas, ATerminalWhoseRowWentMeanwhileShowsNoPage) {
     auto* p = painel();
     const Tarefa t = servicos::tarefas().tudo()[0];
     QCoro::Task<bool> abrindo =
-        p->abrirTerminal(t.id, t.instancia, Store::instance().chaveDoDonoDasTarefas());
+        p->abrirTerminal(t.id, t.instancia, servicos::store().chaveDoDonoDasTarefas());
     servicos::tarefas().definirParaTeste({});
     EXPECT_FALSE(aguardar(std::move(abrindo)));
     EXPECT_FALSE(servicos_ui::telasNoLayout().atual());

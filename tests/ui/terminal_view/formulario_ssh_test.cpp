@@ -333,7 +333,7 @@ TEST_F(FormularioSshTela, TheCallConnectsOrAnswersFalse) {
     EXPECT_FALSE(chamar(o, [&](FormularioSsh* f) {
         aberto = f;
         digitar(f->campoSenha, u"segredo"_s);
-        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra-conta"_s)));
+        ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"outra-conta"_s)));
         Q_EMIT sessao.mudou();
     }));
     EXPECT_TRUE(!aberto || aberto->campoSenha->text().isEmpty());

@@ -351,10 +351,10 @@ TEST_F(GuardaDaConta, AnAccountAlreadyDifferentShowsTheNoticeAtOnce) {
 
 TEST(ParDaContaAgora, TakesTheSignedInIdAndTheLocalAccount) {
     apoio::abrirStoreDeTeste();
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"ana@exemplo"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"ana@exemplo"_s)));
     const ParDaConta par = terminal_view::parDaConta(servicos::sessaoDaConta());
     EXPECT_EQ(par.conta, std::nullopt);
-    EXPECT_EQ(par.contaLocal, Store::instance().contaLocal());
+    EXPECT_EQ(par.contaLocal, servicos::store().contaLocal());
     EXPECT_FALSE(par.contaLocal.isEmpty());
 }
 

@@ -508,7 +508,7 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     p.porta = sshd.porta();
     p.caminho = pasta.path();
     servicos::projetos().abrir(p);
-    ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
+    ASSERT_TRUE(aguardar(servicos::store().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
     objetos_da_janela::reiniciarParaTeste();
     AvisoNoTopo::esconderAvisos();
 

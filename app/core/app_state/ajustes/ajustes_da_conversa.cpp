@@ -1,5 +1,6 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 
 #include <QPointer>
@@ -13,7 +14,7 @@ QCoro::Task<bool> AjustesDaConversa::definirPersonalidade(QString tom, QString t
     bool gravou = false;
     std::exception_ptr falha;
     try {
-        Store& store = Store::instance();
+        Store& store = servicos::store();
         gravou = co_await store.setPersonalidade(tom);
         gravou = (co_await store.setPersonalidadePersonalizada(texto)) && gravou;
     } catch (...) {

@@ -46,16 +46,16 @@ QCoro::Task<Json> responderPeloCaminhoAntigo(std::shared_ptr<ZuSync> c, QString 
 QCoro::Task<> AjustesDaConversa::ligarMcpDoAviso(QString conversaId, AvisoMcp aviso) {
     const auto slug = _slugDoAvisoMcp(aviso);
     if (!slug) co_return;
-    MapaDeListas mapa = Store::instance().mcpsPorConversa();
+    MapaDeListas mapa = servicos::store().mcpsPorConversa();
     // The person's own choice is never changed.
     if (!mapa.value(conversaId).isEmpty()) co_return;
     mapa.insert(conversaId, QStringList{*slug});
-    co_await Store::instance().setMcpsPorConversa(mapa);
+    co_await servicos::store().setMcpsPorConversa(mapa);
 }
 
 QCoro::Task<> AjustesDaConversa::lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) {
     if (!aviso || _anfitriao.conversaOcupada(conversaId)) co_return;
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     MapaDeObjetos avisos = s.avisosMcp();
     avisos.insert(conversaId, aviso->toJson());
     co_await s.setAvisosMcp(avisos);
@@ -63,13 +63,13 @@ QCoro::Task<> AjustesDaConversa::lembrarAvisoMcp(QString conversaId, std::option
     if (auto linha = co_await servicos::db().getConversation(conversaId); linha && linha->zu) {
         linha->zu = false;
         linha->codigo =
-            app_state::codigoCanonico(false, linha->projeto, Store::instance(), servicos::projetos());
+            app_state::codigoCanonico(false, linha->projeto, servicos::store(), servicos::projetos());
         co_await servicos::db().upsertConversation(*linha);
     }
     _anfitriao.mudarConversaAberta(conversaId, [](Conversation& aberta) {
         aberta.zu = false;
         aberta.codigo =
-            app_state::codigoCanonico(false, aberta.projeto, Store::instance(), servicos::projetos());
+            app_state::codigoCanonico(false, aberta.projeto, servicos::store(), servicos::projetos());
     });
     co_await ligarMcpDoAviso(conversaId, *aviso);
     Q_EMIT mudou();
@@ -207,8 +207,8 @@ QCoro::Task<bool> AjustesDaConversa::_avisoPeloCaminhoAntigo(std::shared_ptr<ZuS
 }
 
 std::optional<AvisoMcp> AjustesDaConversa::avisoMcpDe(const Conversation& conversa) const {
-    if (!Store::instance().preferenciasCarregadas()) return std::nullopt;
-    const MapaDeObjetos avisos = Store::instance().avisosMcp();
+    if (!servicos::store().preferenciasCarregadas()) return std::nullopt;
+    const MapaDeObjetos avisos = servicos::store().avisosMcp();
     const auto it = avisos.constFind(conversa.id);
     return it == avisos.cend() ? std::nullopt : AvisoMcp::fromJson(*it);
 }

@@ -16,7 +16,7 @@
 
 bool AjustesDaConversa::zu(const std::optional<Conversation>& conversa) const {
     const std::optional<Conversation> c = _ouAberta(conversa);
-    return c ? c->zu : Store::instance().defaultZu();
+    return c ? c->zu : servicos::store().defaultZu();
 }
 
 QList<ServidorMcp> AjustesDaConversa::servidoresMcpExternos() const {
@@ -31,7 +31,7 @@ QSet<QString> AjustesDaConversa::mcpsSelecionadosDe(const std::optional<Conversa
         conhecidos.insert(s.slug());
     // Slugs of removed servers stay in the preference; they simply match nothing.
     QSet<QString> escolhidos;
-    for (const QString& slug : Store::instance().mcpsPorConversa().value(chave))
+    for (const QString& slug : servicos::store().mcpsPorConversa().value(chave))
         if (conhecidos.contains(slug)) escolhidos.insert(slug);
     return escolhidos;
 }
@@ -81,13 +81,13 @@ QSet<QString> AjustesDaConversa::mcpsOferecidosEm(const Conversation& conversa) 
 }
 
 bool AjustesDaConversa::_mcpLegado(const QString& conversaId) const {
-    return Store::instance().mcpConversasLegadas().value_or(QStringList()).contains(conversaId);
+    return servicos::store().mcpConversasLegadas().value_or(QStringList()).contains(conversaId);
 }
 
 QSet<QString> AjustesDaConversa::mcpsCravadosDe(const std::optional<Conversation>& conversa) const {
     const std::optional<Conversation> c = _ouAberta(conversa);
     if (!c || c->id.isEmpty() || c->zu || _mcpLegado(c->id)) return {};
-    const QStringList lista = Store::instance().mcpsCravados().value(c->id);
+    const QStringList lista = servicos::store().mcpsCravados().value(c->id);
     return QSet<QString>(lista.cbegin(), lista.cend());
 }
 
@@ -95,7 +95,7 @@ QCoro::Task<> AjustesDaConversa::cravarMcpsDe(Conversation conversa) {
     if (conversa.zu || conversa.id.isEmpty() || _mcpLegado(conversa.id)) co_return;
     const QStringList ativos = mcpsAtivosDe(conversa);
     if (ativos.isEmpty()) co_return;
-    MapaDeListas mapa = Store::instance().mcpsCravados();
+    MapaDeListas mapa = servicos::store().mcpsCravados();
     QStringList cravados = mapa.value(conversa.id);
     bool faltava = false;
     for (const QString& a : ativos)
@@ -106,7 +106,7 @@ QCoro::Task<> AjustesDaConversa::cravarMcpsDe(Conversation conversa) {
     if (!faltava) co_return;
     cravados.sort();
     mapa.insert(conversa.id, cravados);
-    co_await Store::instance().setMcpsCravados(mapa);
+    co_await servicos::store().setMcpsCravados(mapa);
     Q_EMIT mudou();
 }
 
@@ -165,7 +165,7 @@ AjustesDaConversa::alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
             }
     }
     const QString chave = conversa ? conversa->id : QString();
-    MapaDeListas mapa = Store::instance().mcpsPorConversa();
+    MapaDeListas mapa = servicos::store().mcpsPorConversa();
     const QStringList guardada = mapa.value(chave);
     const auto exclusivo = [](const QString& s) {
         for (const ServidorMcp& c : servicos::mcp().servidores())
@@ -184,7 +184,7 @@ AjustesDaConversa::alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
         mapa.remove(chave);
     else
         mapa.insert(chave, lista);
-    co_await Store::instance().setMcpsPorConversa(mapa);
+    co_await servicos::store().setMcpsPorConversa(mapa);
 
     // An MCP server and internet research exclude each other.
     if (ligar && conversa && conversa->web) {
@@ -203,20 +203,20 @@ AjustesDaConversa::alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
 
 QCoro::Task<> AjustesDaConversa::limparMcpsDaConversa(std::optional<Conversation> conversa) {
     if (!conversa) conversa = _anfitriao.conversaAberta();
-    MapaDeListas mapa = Store::instance().mcpsPorConversa();
+    MapaDeListas mapa = servicos::store().mcpsPorConversa();
     mapa.remove(conversa ? conversa->id : QString());
-    co_await Store::instance().setMcpsPorConversa(mapa);
+    co_await servicos::store().setMcpsPorConversa(mapa);
     Q_EMIT mudou();
 }
 
 QCoro::Task<> AjustesDaConversa::adotarMcpsDaTelaLimpa(QString novoId) {
-    MapaDeListas mapa = Store::instance().mcpsPorConversa();
+    MapaDeListas mapa = servicos::store().mcpsPorConversa();
     const QStringList daTela = mapa.take(QString());
     if (!daTela.isEmpty())
         mapa.insert(novoId, daTela);
     else
         mapa.remove(novoId);
-    co_await Store::instance().setMcpsPorConversa(mapa);
+    co_await servicos::store().setMcpsPorConversa(mapa);
 }
 
 // ---- Scope for the MCP service, the empty screen's choice and the turn's paragraph

@@ -24,7 +24,7 @@ QCoro::Task<> AjustesDaConversa::definirZu() {
     const std::optional<QString> agora = depois ? std::optional(depois->id) : std::nullopt;
     if (agora != aberta) co_return; // another conversation was opened meanwhile
     if (!depois) {
-        co_await Store::instance().setDefaultZu(true);
+        co_await servicos::store().setDefaultZu(true);
         Q_EMIT mudou();
         co_return;
     }
@@ -103,7 +103,7 @@ bool AjustesDaConversa::modoCodigoDe(const std::optional<Conversation>& conversa
     if (conversa->zu) return false;
     // A project gives code mode; a chat folder groups a plain chat and gives none.
     if (!conversa->projeto.trimmed().isEmpty())
-        return app_state::codigoCanonico(false, conversa->projeto, Store::instance(), servicos::projetos());
+        return app_state::codigoCanonico(false, conversa->projeto, servicos::store(), servicos::projetos());
     return conversa->codigo;
 }
 
@@ -160,7 +160,7 @@ QCoro::Task<> AjustesDaConversa::atualizarAtual(AjustesDaAtual a) {
     // This operation never switches ZU mode off.
     if (a.zu && (!c.zu || *a.zu)) {
         c.zu = *a.zu;
-        c.codigo = app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), servicos::projetos());
+        c.codigo = app_state::codigoCanonico(c.zu, c.projeto, servicos::store(), servicos::projetos());
     }
     c.updatedAt = app_state::nowMs();
     const Conversation gravar = c;

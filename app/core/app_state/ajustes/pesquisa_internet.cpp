@@ -102,7 +102,7 @@ bool AjustesDaConversa::webPermitidaEm(const std::optional<Conversation>& conver
 QString AjustesDaConversa::modoPesquisaDe(const std::optional<Conversation>& conversa) const {
     if (!webPermitidaEm(conversa)) return QStringLiteral("off");
     const std::optional<Conversation> c = _ouAberta(conversa);
-    const QString modo = (c ? c->webMode : Store::instance().defaultWebMode()).toLower();
+    const QString modo = (c ? c->webMode : servicos::store().defaultWebMode()).toLower();
     return app_state::modoWebNormalizado(modo);
 }
 
@@ -113,7 +113,7 @@ bool AjustesDaConversa::pesquisaLigadaEm(const std::optional<Conversation>& conv
 bool AjustesDaConversa::pesquisaDisponivelEm(const std::optional<Conversation>& conversa) const {
     const auto perfil = _anfitriao.provedorDaConversa(_ouAberta(conversa));
     if (perfil && perfil->supportsWeb) return true;
-    const bool servidorProprio = Store::instance().activeSearchServerId().has_value();
+    const bool servidorProprio = servicos::store().activeSearchServerId().has_value();
     if (!servidorProprio && (!_anfitriao.provedorDaSincronia() || !_anfitriao.temConta())) return false;
     return true;
 }
@@ -234,7 +234,7 @@ QCoro::Task<bool> AjustesDaConversa::ativarInternetEContinuarEm(QString conversa
 QCoro::Task<> AjustesDaConversa::definirModoPesquisa(QString modo) {
     modo = app_state::modoWebNormalizado(modo);
     if (modo != u"off" && !webPermitidaEm()) co_return;
-    co_await Store::instance().setDefaultWebMode(modo);
+    co_await servicos::store().setDefaultWebMode(modo);
     if (!_anfitriao.conversaAberta()) {
         Q_EMIT mudou();
         co_return;

@@ -4,6 +4,7 @@
 // to its default without being rewritten.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 #include "llm/raciocinio_provedor.h"
 
@@ -79,15 +80,15 @@ QString AjustesDaConversa::nivelRaciocinioPadraoDe(const std::optional<Conversat
 
 QString AjustesDaConversa::nivelRaciocinioDe(const std::optional<Conversation>& conversa) const {
     QString guardado = conversa ? conversa->thinking : QString();
-    if (guardado.trimmed().isEmpty() && Store::instance().preferenciasCarregadas())
-        guardado = Store::instance().defaultThinking();
+    if (guardado.trimmed().isEmpty() && servicos::store().preferenciasCarregadas())
+        guardado = servicos::store().defaultThinking();
     guardado = guardado.trimmed().toLower();
     if (guardado != u"auto" && niveisDeRaciocinioDe(conversa).contains(guardado)) return guardado;
     return nivelRaciocinioPadraoDe(conversa);
 }
 
 QCoro::Task<> AjustesDaConversa::definirRaciocinio(QString nivel) {
-    co_await Store::instance().setDefaultThinking(nivel);
+    co_await servicos::store().setDefaultThinking(nivel);
     if (_anfitriao.conversaAberta()) {
         co_await atualizarAtual({.thinking = nivel});
         co_return;

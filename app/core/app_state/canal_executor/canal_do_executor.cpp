@@ -69,7 +69,7 @@ QString comoTexto(const Json& j, const char* chave) {
 }
 
 QString donoAtual() {
-    return Store::instance().chaveDoDonoDasTarefas();
+    return servicos::store().chaveDoDonoDasTarefas();
 }
 
 } // namespace
@@ -173,7 +173,7 @@ QCoro::Task<bool> CanalDoExecutor::aceitarPareamentoExecutor(QString conversaId,
             } else {
                 expiraEm = relogio::agoraMs() / 1000 + canal_executor::kValidadePadraoSeg;
             }
-            co_await Store::instance().salvarCanalExecutor(pareamentoId, segredo, expiraEm);
+            co_await servicos::store().salvarCanalExecutor(pareamentoId, segredo, expiraEm);
         } catch (...) {
             falhaAoGuardar = std::current_exception();
         }
@@ -239,12 +239,12 @@ QCoro::Task<> CanalDoExecutor::consultarCanalExecutor() {
     const QString guarda = donoAtual();
     _consultando = true;
     try {
-        const std::vector<CanalPareado> canais = co_await Store::instance().canaisExecutor();
+        const std::vector<CanalPareado> canais = co_await servicos::store().canaisExecutor();
         if (!canais.empty() && donoAtual() == guarda) {
             const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
             if (donoAtual() == guarda) {
                 const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
-                const QString aparelho = Store::instance().idAparelho();
+                const QString aparelho = servicos::store().idAparelho();
                 const qint64 balde = canal_executor::baldeDoMinuto(relogio::agoraMs());
                 for (const CanalPareado& canal : canais) {
                     const QString prova = CanalExecutorCrypto::prova(
@@ -342,7 +342,7 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, 
         if (!conversa) conversa = co_await db.getConversation(conversaRef);
     }
     if (donoAtual() != guarda) throw SemResposta{};
-    const QString contaLocal = Store::instance().contaLocal().trimmed().toLower();
+    const QString contaLocal = servicos::store().contaLocal().trimmed().toLower();
     if (!conversa || conversa->projeto.trimmed().isEmpty() ||
         conversa->conta.trimmed().toLower() != contaLocal)
         recusar("conversation_without_project");
@@ -455,7 +455,7 @@ CanalDoExecutor::_operacaoDoProjeto(QString operacao, Json pedido, Json tarefa, 
         const Json* c = json::campo(pedido, "path");
         const QString caminho = c && c->is_string() ? json::qs(*c) : QString();
         Zona zona;
-        zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        zona.donoDasPermissoes = servicos::store().donoDasPermissoes();
         zona.projetoDasPermissoes = projeto.identidadeNoCatalogo();
         zona.conversa = conversaId;
         AnfitriaoDosProjetos& doRegistro = servicos::projetos().anfitriao();
@@ -504,7 +504,7 @@ QCoro::Task<Json> CanalDoExecutor::_revisarPeloCanal(Projeto projeto, QString co
                                                      std::function<bool()> contaViva) {
     AnfitriaoDoCanal& anfitriao = _anfitriao;
     Zona zona;
-    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.donoDasPermissoes = servicos::store().donoDasPermissoes();
     zona.projetoDasPermissoes = projeto.identidadeNoCatalogo();
     zona.conversa = conversaId;
     RevisaoDoExecutor revisao = revisao_do_executor::sobreARevisao(
@@ -576,7 +576,7 @@ QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QStrin
     // The person shares command tasks' resource samples only when they said so: those of the
     // first four command tasks listed.
     QSet<QString> comRecursos;
-    if (Store::instance().compartilharMetricasCodigo())
+    if (servicos::store().compartilharMetricasCodigo())
         for (const Tarefa& t : acompanhadas)
             if (t.tipo == models::TipoTarefa::comando && comRecursos.size() < 4) comRecursos.insert(t.id);
     Json lista = Json::array();
@@ -702,7 +702,7 @@ QCoro::Task<Json> CanalDoExecutor::_executarPlanoDoCanal(Conversation conversa, 
         recusar("plan_request_invalid");
     const QString mensagemRemota = json::qs(*m);
     const QString esperada = json::qs(*e);
-    const QString aparelho = Store::instance().idAparelho();
+    const QString aparelho = servicos::store().idAparelho();
     PlanoDaConversa& plano = _anfitriao.plano();
     const QString conta = _anfitriao.contaDasConversas();
     const Json registro = co_await plano.lerPlanoDoTurno(conversa.id, mensagemRemota);

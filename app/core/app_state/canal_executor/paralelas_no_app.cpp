@@ -46,7 +46,7 @@ QString textoDe(const Json& j, const char* chave) {
 }
 
 QString donoAtual() {
-    return Store::instance().chaveDoDonoDasTarefas();
+    return servicos::store().chaveDoDonoDasTarefas();
 }
 
 QString real(const QString& caminho) {
@@ -104,14 +104,14 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaUmaVez(ZuSync cliente, CanalP
 
     auto ctx =
         std::make_shared<Contexto>(Contexto{cliente, canal, expiraEm, tarefaId, projeto, conversaId, guarda});
-    ctx->aparelho = Store::instance().idAparelho();
+    ctx->aparelho = servicos::store().idAparelho();
     const auto perfil = _anfitriao.provedorDaSincronia();
     const auto conta = _anfitriao.conta();
     ctx->contaId = conta ? conta->id : QString();
     ctx->contaDasConversas = _anfitriao.contaDasConversas();
     ctx->perfilId = perfil ? perfil->id : QString();
     ctx->perfilBase = perfil ? perfil->baseUrl : QString();
-    ctx->zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    ctx->zona.donoDasPermissoes = servicos::store().donoDasPermissoes();
     ctx->zona.projetoDasPermissoes = projeto.identidadeNoCatalogo();
     ctx->zona.conversa = conversaId;
 
@@ -128,9 +128,9 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaUmaVez(ZuSync cliente, CanalP
             (perfilAgora ? perfilAgora->baseUrl : QString()) != c->perfilBase)
             recusar("account_changed");
         const qint64 agora = relogio::agoraMs() / 1000;
-        if (donoAtual() != c->guarda || Store::instance().idAparelho() != c->aparelho ||
+        if (donoAtual() != c->guarda || servicos::store().idAparelho() != c->aparelho ||
             !servicos::tarefas().conversaVisivel(c->conversaId) || agora >= c->expiraEm ||
-            agora >= c->canal.expiraEm || !Store::instance().canalExecutorAtivo(c->canal.id))
+            agora >= c->canal.expiraEm || !servicos::store().canalExecutorAtivo(c->canal.id))
             recusar("executor_pairing_expired");
     };
     ctx->projetoLocal = [fraco] {

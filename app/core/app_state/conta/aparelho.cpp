@@ -33,7 +33,7 @@ struct SessaoDaConta::CriacaoDoIdAparelho {
 };
 
 QCoro::Task<QString> SessaoDaConta::garantirIdAparelho() {
-    const QString salvo = Store::instance().idAparelho().trimmed();
+    const QString salvo = servicos::store().idAparelho().trimmed();
     if (!salvo.isEmpty()) co_return salvo;
     if (auto emCurso = _idAparelhoEmCurso) {
         co_await emCurso->fim.aguardar();
@@ -44,10 +44,10 @@ QCoro::Task<QString> SessaoDaConta::garantirIdAparelho() {
     auto criacao = std::make_shared<CriacaoDoIdAparelho>();
     _idAparelhoEmCurso = criacao;
     try {
-        QString id = Store::instance().idAparelho().trimmed();
+        QString id = servicos::store().idAparelho().trimmed();
         if (id.isEmpty()) {
             id = QString(app_state::newId() + app_state::newId()).remove(u'-').toLower();
-            const bool gravou = co_await Store::instance().setIdAparelho(id);
+            const bool gravou = co_await servicos::store().setIdAparelho(id);
             if (!gravou)
                 throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar o id do aparelho.")));
         }

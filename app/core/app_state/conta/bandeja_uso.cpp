@@ -113,7 +113,7 @@ QCoro::Task<> SessaoDaConta::atualizarBandeja(bool forcar) {
 QCoro::Task<> SessaoDaConta::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
     try {
         const auto perfil = _anfitriao.provedorDaSincronia();
-        if (!perfil || !_conta || !Store::instance().contarUsoIaLocal()) co_return;
+        if (!perfil || !_conta || !servicos::store().contarUsoIaLocal()) co_return;
         const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
         const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
         co_await cliente.registrarUsoIaLocal(entrada, saida);

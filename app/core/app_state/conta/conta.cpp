@@ -109,7 +109,7 @@ QCoro::Task<std::optional<ZuAccount>> SessaoDaConta::carregarConta(bool forcar,
         _avatarDaConta = lerAvatar(lida.avatar_url);
         _freioDoUso.zerar();
         _freioDosEventos.zerar();
-        const bool gravou = co_await Store::instance().setRetratoConta(lida.toLocalSnapshot());
+        const bool gravou = co_await servicos::store().setRetratoConta(lida.toLocalSnapshot());
         if (!gravou) depuracao::escrever(QStringLiteral("[conta] nao guardei o retrato da conta"));
         assincrono::soltar(atualizarBandeja(forcar), QStringLiteral("[uso] "));
     } catch (...) {
@@ -137,7 +137,7 @@ QCoro::Task<std::optional<ZuAccount>> SessaoDaConta::carregarConta(bool forcar,
         _conta.reset();
         _avatarDaConta.reset();
         if (recusada) {
-            co_await Store::instance().setRetratoConta(std::nullopt);
+            co_await servicos::store().setRetratoConta(std::nullopt);
             if (aoRecusarSessao) aoRecusarSessao();
         }
         _anfitriao.push().encerrarSessaoLocal();
@@ -153,7 +153,7 @@ QCoro::Task<std::optional<ZuAccount>> SessaoDaConta::carregarConta(bool forcar,
 QCoro::Task<> SessaoDaConta::trocarDonoLocal(QString novoDono) {
     const QString novo = app_state::normalizarDono(novoDono);
     if (novo.isEmpty()) co_return;
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const QString atual = app_state::normalizarDono(s.contaLocal());
     if (atual == novo) co_return;
     const QString& sufixo = Store::sufixoDeConvidado();
@@ -198,7 +198,7 @@ QCoro::Task<> SessaoDaConta::trocarDonoLocal(QString novoDono) {
 QCoro::Task<> SessaoDaConta::_esquecerDadosDaConta() {
     servicos::conexaoAutomatica().pararTudo();
     _anfitriao.pararReligador();
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     // SSH credentials saved without an owner leave with the account being left.
     QSet<QString> vistos;
     for (const Projeto& p : servicos::projetos().todos()) {
@@ -222,7 +222,7 @@ QCoro::Task<> SessaoDaConta::_esquecerDadosDaConta() {
 }
 
 QString SessaoDaConta::contaDasConversas() const {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     if (!s.preferenciasCarregadas()) return QString();
     return app_state::normalizarDono(s.contaLocal());
 }
@@ -233,7 +233,7 @@ bool SessaoDaConta::souAdmin() const {
 }
 
 void SessaoDaConta::restaurarDoRetrato() {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const bool temSync = _anfitriao.provedorDaSincronia().has_value();
     auto conta = app_state::contaDoRetratoLocal(s.contaLocal(), s.retratoConta(), temSync);
     auto avatar = lerAvatar(conta ? conta->avatar_url : QString());

@@ -81,11 +81,11 @@ QCoro::Task<> SessaoDaConta::entrarComSessao(ZuSessao sessao) {
     } else {
         // Without an e-mail the account load below names the owner; another account's
         // data must not stay meanwhile.
-        const QString atual = app_state::normalizarDono(Store::instance().contaLocal());
+        const QString atual = app_state::normalizarDono(servicos::store().contaLocal());
         if (!atual.isEmpty() && !atual.endsWith(Store::sufixoDeConvidado())) co_await _esquecerDadosDaConta();
     }
 
-    co_await Store::instance().setRetratoConta(std::nullopt);
+    co_await servicos::store().setRetratoConta(std::nullopt);
     _conta.reset();
     _avatarDaConta.reset();
 
@@ -113,7 +113,7 @@ QCoro::Task<> SessaoDaConta::comecarComoConvidado() {
     co_await recarregarModelos(_anfitriao, perfil);
     // A load still in flight belongs to the session just left.
     ++_geracaoDaConta;
-    co_await Store::instance().setRetratoConta(std::nullopt);
+    co_await servicos::store().setRetratoConta(std::nullopt);
     _carregandoConta = false;
     _conta.reset();
     Q_EMIT mudou();
@@ -130,13 +130,13 @@ QCoro::Task<> SessaoDaConta::sairDaConta() {
         ++_geracaoDaConta;
         _carregandoConta = false;
         _anfitriao.esquecerNovaSync();
-        co_await Store::instance().setRetratoConta(std::nullopt);
+        co_await servicos::store().setRetratoConta(std::nullopt);
         _conta.reset();
         _avatarDaConta.reset();
         _ultimaConsultaDoUso.reset();
         co_await atualizarBandeja(true);
         co_await servicos::mcp().substituirRemotosDaConta({}, false);
-        Store& s = Store::instance();
+        Store& s = servicos::store();
         co_await s.setMcpContaDona(QString());
         co_await s.setFilaSyncMcp({});
         co_await s.setLastSync(0);
@@ -169,6 +169,6 @@ QCoro::Task<> SessaoDaConta::sairDaConta() {
 }
 
 bool SessaoDaConta::semContato() const {
-    if (Store::instance().tempoReal() && _anfitriao.provedorDaSincronia() && !_eventosAoVivo) return true;
+    if (servicos::store().tempoReal() && _anfitriao.provedorDaSincronia() && !_eventosAoVivo) return true;
     return _falhaDeRedeEm && relogio::agoraMs() - *_falhaDeRedeEm < janelaDeFalhaDeRedeMs;
 }

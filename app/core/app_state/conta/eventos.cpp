@@ -2,6 +2,7 @@
 // reconnected 5 s after it ends, held back by the refusal brake after refused keys.
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
@@ -67,7 +68,7 @@ QCoro::Task<QString> SessaoDaConta::identidadeDaChave(ProviderProfile perfil) {
 
 QCoro::Task<> SessaoDaConta::ligarEventos() {
     const auto perfil = _anfitriao.provedorDaSincronia();
-    if (!perfil || _assinaturaDosEventos || !Store::instance().tempoReal() || _ligandoEventos) co_return;
+    if (!perfil || _assinaturaDosEventos || !servicos::store().tempoReal() || _ligandoEventos) co_return;
     _ligandoEventos = true;
     try {
         co_await _ligarEventos(*perfil);

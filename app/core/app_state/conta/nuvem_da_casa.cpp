@@ -25,7 +25,7 @@ QCoro::Task<SessaoDaConta::ConexaoDaNuvem> SessaoDaConta::conectarNuvemDaCasa() 
         if (base.isEmpty() || token.isEmpty())
             co_return ConexaoDaNuvem{idioma::t(QStringLiteral("A nuvem não respondeu com um endereço.")),
                                      false};
-        co_await Store::instance().writeKey(CatalogoExecutoresExternos::kIdNuvemDaCasa, token);
+        co_await servicos::store().writeKey(CatalogoExecutoresExternos::kIdNuvemDaCasa, token);
         co_await servicos::executoresExternos().registrarNuvemDaCasa(base);
         co_await cliente.registrarUsoDeRecurso(QStringLiteral("nuvem_conectada_app"));
         co_return ConexaoDaNuvem{QString(), true};

@@ -139,7 +139,7 @@ QCoro::Task<> SessaoDaConta::ligarServidorDaCasa(bool forcarCatalogo) {
         // Another key: the entry of the previous sign-in goes.
         co_await mcp.remover(*existente);
     }
-    if (!co_await Store::instance().setCasaJaOferecida())
+    if (!co_await servicos::store().setCasaJaOferecida())
         throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar as preferências.")));
     ServidorMcp casa;
     casa.nome = QStringLiteral("Lumora Casa");

@@ -39,7 +39,7 @@ QCoro::Task<> ConversaAberta::abrirConversa(QString id, std::optional<QString> a
                                             bool notificarDepois, bool persistirComoAtiva) {
     if (!notificarDepois && idAberto() != atualEsperada) co_return;
     const QString dono = _anfitriao.contaDasConversas();
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
     const std::optional<QString> abertaNoInicio = idAberto();
     const qint64 geracao = notificarDepois ? ++_geracaoDaAbertura : _geracaoDaAbertura;
@@ -160,7 +160,7 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
         app_state::normalizarDono(vazia->conta) != dono)
         vazia.reset();
 
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const bool preferencias = s.preferenciasCarregadas();
     const bool zu = preferencias && s.defaultZu();
     const auto atual = projetos.atual();
@@ -186,14 +186,14 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
         c.sincroniza = true;
         c.segundoPlano = false;
         if (const auto motor = _anfitriao.motorDaCasaCorrigido(
-                c.model, app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), servicos::projetos())))
+                c.model, app_state::codigoCanonico(c.zu, c.projeto, servicos::store(), servicos::projetos())))
             c.model = *motor;
         _publicar(c, {});
         co_await _anfitriao.adotarMcpsDaTelaLimpa(c.id);
         Q_EMIT mudou();
         co_await servicos::db().upsertConversation(c);
         if (c.zu && preferencias) co_await s.setDefaultZu(false);
-        if (app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), servicos::projetos())) {
+        if (app_state::codigoCanonico(c.zu, c.projeto, servicos::store(), servicos::projetos())) {
             c.codigo = true;
             if (ehAberta(c.id)) _atual->codigo = true;
             co_await servicos::db().upsertConversation(c);
@@ -206,7 +206,7 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
 
     Conversation c = *vazia;
     const bool trocaProvedor = perfil && (perfil->id != c.providerId || perfil->model != c.model);
-    const bool codigo = app_state::codigoCanonico(zu, lugar, Store::instance(), servicos::projetos());
+    const bool codigo = app_state::codigoCanonico(zu, lugar, servicos::store(), servicos::projetos());
     const QString modelo = trocaProvedor ? perfil->model : c.model;
     const auto motor = _anfitriao.motorDaCasaCorrigido(modelo, codigo);
     if (trocaProvedor || motor || c.projeto != lugar || c.zu != zu || c.codigo != codigo) {
@@ -231,7 +231,7 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
 void ConversaAberta::novoChat() {
     ++_geracaoDaAbertura;
     _anfitriao.esquecerModoDaTelaVazia();
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const bool preferencias = s.preferenciasCarregadas();
     // The writes update the store's values at once; only their files wait.
     if (preferencias) {
@@ -239,19 +239,19 @@ void ConversaAberta::novoChat() {
         escolhas.remove(QString());
         assincrono::soltar(
             [](MapaDeListas m) -> QCoro::Task<> {
-                co_await Store::instance().setMcpsPorConversa(std::move(m));
+                co_await servicos::store().setMcpsPorConversa(std::move(m));
             }(std::move(escolhas)),
             u"[mcp] "_qs);
     }
     _publicar(std::nullopt, {});
     Q_EMIT mudou();
     if (preferencias)
-        assincrono::soltar([]() -> QCoro::Task<> { co_await Store::instance().setDefaultZu(false); }(),
+        assincrono::soltar([]() -> QCoro::Task<> { co_await servicos::store().setDefaultZu(false); }(),
                            u"[estado] "_qs);
     servicos::projetos().fechar();
     if (preferencias)
         assincrono::soltar(
-            []() -> QCoro::Task<> { co_await Store::instance().setActiveConversation(std::nullopt); }(),
+            []() -> QCoro::Task<> { co_await servicos::store().setActiveConversation(std::nullopt); }(),
             u"[estado] "_qs);
     Q_EMIT mudou();
 }
@@ -306,7 +306,7 @@ QCoro::Task<> ConversaAberta::definirProjetoDaConversa(QString nome) {
     if (lugarTravado(_atual)) co_return;
     Conversation c = *_atual;
     c.projeto = nome;
-    c.codigo = app_state::codigoCanonico(c.zu, nome, Store::instance(), servicos::projetos());
+    c.codigo = app_state::codigoCanonico(c.zu, nome, servicos::store(), servicos::projetos());
     c.updatedAt = app_state::nowMs();
     _atual = c;
     co_await servicos::db().upsertConversation(c);
@@ -324,12 +324,12 @@ QCoro::Task<> ConversaAberta::moverParaProjeto(QString conversaId, QString nome)
     // A started conversation keeps its project; between chat folders (or out of one) it
     // may move, as no chat folder gives code mode and its mode stays as it was.
     const bool entrePastas =
-        !lida->zu && app_state::ehPastaDeChat(lida->projeto, Store::instance(), servicos::projetos()) &&
-        app_state::ehPastaDeChat(nome, Store::instance(), servicos::projetos());
+        !lida->zu && app_state::ehPastaDeChat(lida->projeto, servicos::store(), servicos::projetos()) &&
+        app_state::ehPastaDeChat(nome, servicos::store(), servicos::projetos());
     if (lugarTravado(lida) && !entrePastas) co_return;
     Conversation c = *lida;
     c.projeto = nome;
-    c.codigo = app_state::codigoCanonico(c.zu, nome, Store::instance(), servicos::projetos());
+    c.codigo = app_state::codigoCanonico(c.zu, nome, servicos::store(), servicos::projetos());
     c.updatedAt = app_state::nowMs();
     co_await servicos::db().upsertConversation(c);
     if (ehAberta(conversaId)) _atual = c;

@@ -326,7 +326,7 @@ QCoro::Task<std::optional<QString>> FilaDeEnvio::abrirMensagemDaFilaEmNovoChat(Q
     if (!self) co_return std::nullopt;
     co_await servicos::db().upsertMessage(pedido);
     if (!self) co_return std::nullopt;
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     if (s.preferenciasCarregadas()) {
         MapaDeListas mcps = s.mcpsPorConversa();
         const QStringList escolhidos = mcps.value(conversaId);

@@ -18,7 +18,7 @@ namespace {
 // middle never receives the rest of the exchange.
 void conferirConta(const ContextoDaContaApi::Captura& captura, qint64 geracao) {
     ContextoDaContaApi().conferir(captura);
-    if (Store::instance().geracaoContaLocal() != geracao)
+    if (servicos::store().geracaoContaLocal() != geracao)
         throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
 }
 
@@ -33,7 +33,7 @@ Message mensagemDoRelatorio(const QString& conversaId, const QString& papel, con
 
 QCoro::Task<bool> FilaDeEnvio::relatorioPeloChat(Conversation conversa, QString texto) {
     QSet<QString> permitidos = _anfitriao.mcpsCravadosDe(conversa);
-    for (const QString& slug : Store::instance().mcpsPorConversa().value(conversa.id))
+    for (const QString& slug : servicos::store().mcpsPorConversa().value(conversa.id))
         permitidos.insert(slug);
     const auto relatorio = mcp_relatorio_chat::reconhecerRelatorioNoChat(
         texto, permitidos.isEmpty() ? std::nullopt : std::optional(permitidos),
@@ -42,7 +42,7 @@ QCoro::Task<bool> FilaDeEnvio::relatorioPeloChat(Conversation conversa, QString 
     if (!relatorio) co_return false;
 
     const ContextoDaContaApi::Captura captura = ContextoDaContaApi().capturar();
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const qint64 geracao = servicos::store().geracaoContaLocal();
     Db& db = servicos::db();
 
     if (!co_await db.conversationExists(conversa.id)) co_await db.upsertConversation(conversa);
@@ -150,7 +150,7 @@ QCoro::Task<> FilaDeEnvio::_espelharRelatorioNoChat(Conversation conversa, QList
                                            [&](Conversation& aberta) { aberta.remoteId = novoRemoto; });
         }
     } catch (...) {
-        if (ContextoDaContaApi().atual(captura) && Store::instance().geracaoContaLocal() == geracao) {
+        if (ContextoDaContaApi().atual(captura) && servicos::store().geracaoContaLocal() == geracao) {
             _anfitriao.definirErroDeSincronia(
                 idioma::t(QStringLiteral("Não foi possível sincronizar agora")));
             Q_EMIT mudou();

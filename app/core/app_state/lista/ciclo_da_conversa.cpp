@@ -32,7 +32,7 @@ struct Validade {
 };
 
 Validade validadeAgora(const AnfitriaoDaLista& a) {
-    return {a.contaDasConversas(), a.idDaConta(), Store::instance().geracaoContaLocal()};
+    return {a.contaDasConversas(), a.idDaConta(), servicos::store().geracaoContaLocal()};
 }
 
 bool aindaValida(const AnfitriaoDaLista& a, const Validade& v) {
@@ -156,14 +156,14 @@ QCoro::Task<bool> ListaDeConversas::excluirConversa(QString id, bool noServidor,
     if (_anfitriao.conversaAberta() && _anfitriao.conversaAberta()->id == id) {
         _anfitriao.pararConversaAberta();
         _anfitriao.fecharConversaAberta();
-        co_await Store::instance().setActiveConversation(std::nullopt);
+        co_await servicos::store().setActiveConversation(std::nullopt);
     }
 
     _anfitriao.esquecerFila(id);
     _resumosEmCurso.remove(id);
     // Its summary's runner goes with it: a run still going writes nothing.
     _sincroniasDeResumo.remove(id);
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     if (s.preferenciasCarregadas()) {
         if (_resumos.remove(id) > 0) co_await s.setResumosConversas(_resumos);
         MapaDeListas escolhas = s.mcpsPorConversa();
@@ -279,7 +279,7 @@ QCoro::Task<> ListaDeConversas::ajustarConversaCompartilhada(QString id, std::op
 
     bool cravou = false;
     if (mcps) {
-        Store& s = Store::instance();
+        Store& s = servicos::store();
         MapaDeListas cravados = s.preferenciasCarregadas() ? s.mcpsCravados() : MapaDeListas();
         const QStringList antes = cravados.value(id);
         const QSet<QString> novos(mcps->cbegin(), mcps->cend());

@@ -47,7 +47,7 @@ QCoro::Task<> ListaDeConversas::_recarregar(bool comContagens) {
     const QString consulta = _busca;
     const int n = _limiteDaLista;
     const QString dono = _anfitriao.contaDasConversas();
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
     const std::optional<FiltroDaLista> filtro = _filtroDaLista;
     const QSet<QString> arquivadas = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
@@ -67,7 +67,7 @@ QCoro::Task<> ListaDeConversas::_recarregar(bool comContagens) {
     if (comContagens) contagens = co_await _lerContagens(dono, arquivadas, consulta);
     // A later refresh, or another owner, wins; so does another settings store (the one read before
     // the waits may be gone).
-    Store& agora = Store::instance();
+    Store& agora = servicos::store();
     if (!viva || geracao != _geracaoDaLista || dono != _anfitriao.contaDasConversas() || &agora != &s ||
         agora.geracaoContaLocal() != geracaoDaConta)
         co_return;
@@ -109,12 +109,12 @@ QCoro::Task<> ListaDeConversas::completarContagens() {
     const QPointer<ListaDeConversas> viva = this;
     const qint64 geracao = _geracaoDaLista;
     const QString dono = _anfitriao.contaDasConversas();
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
     const QSet<QString> arquivadas = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
     ContagensDaLista contagens = co_await _lerContagens(dono, arquivadas, _busca);
     // Counts of the page still published only: a refresh started meanwhile reads its own.
-    Store& agora = Store::instance();
+    Store& agora = servicos::store();
     if (!viva || !_contagensPendentes || geracao != _geracaoDaLista ||
         dono != _anfitriao.contaDasConversas() || &agora != &s || agora.geracaoContaLocal() != geracaoDaConta)
         co_return;
@@ -160,7 +160,7 @@ QCoro::Task<> ListaDeConversas::completarPasta(QString chave) {
     if (naPagina >= total) co_return;
 
     const QString dono = _anfitriao.contaDasConversas();
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
     Db::FiltroDaLista daPasta;
     daPasta.conta = dono;
@@ -191,7 +191,7 @@ void ListaDeConversas::recalcularLista() {
     _projetosDaPagina.clear();
     _paginaDosProjetos.clear();
     _tamanhoDosProjetosDaPagina = -1;
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const bool aberto = s.preferenciasCarregadas();
     QStringList conhecidos = aberto ? s.pastas() : QStringList();
     for (const Projeto& p : servicos::projetos().recentes())
@@ -205,13 +205,13 @@ void ListaDeConversas::recalcularLista() {
 QCoro::Task<> ListaDeConversas::definirAgrupamento() {
     if (_agrupamento == models::Agrupamento::projeto) co_return;
     _agrupamento = models::Agrupamento::projeto;
-    co_await Store::instance().setAgrupamento(QStringLiteral("projeto"));
+    co_await servicos::store().setAgrupamento(QStringLiteral("projeto"));
     recalcularLista();
     Q_EMIT mudou();
 }
 
 QCoro::Task<bool> ListaDeConversas::acrescentarPastas(QStringList nomes) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     if (!s.preferenciasCarregadas()) co_return false;
     QStringList pastas = s.pastas();
     MapaDeInteiros em = s.pastasEm();
@@ -246,7 +246,7 @@ QCoro::Task<> ListaDeConversas::criarPasta(QString nome) {
 }
 
 QCoro::Task<> ListaDeConversas::esquecerConexao(Projeto projeto) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     MapaDeInteiros apagados = s.projetosApagados();
     apagados.insert(projeto.nome,
                     organizacao_da_lista::carimboDepoisDe(valorDe(s.projetosEm(), projeto.nome)));
@@ -269,7 +269,7 @@ bool ListaDeConversas::projetoEstaArquivado(const Projeto& projeto) const {
 ListaDeConversas::TrabalhoPorConversa ListaDeConversas::trabalhoDeTarefasNaLista() const {
     TrabalhoPorConversa mapa;
     Tarefas& tarefas = servicos::tarefas();
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const QString donoDasTarefas = s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString();
     for (const Tarefa& t : tarefas.tudo()) {
         const bool conta =
@@ -364,18 +364,18 @@ QCoro::Task<> ListaDeConversas::filtrarLista(std::optional<FiltroDaLista> filtro
 }
 
 QString ListaDeConversas::estiloLista() const {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     return s.preferenciasCarregadas() ? s.estiloLista() : QStringLiteral("nativo");
 }
 
 QCoro::Task<> ListaDeConversas::definirEstiloLista(QString estilo) {
     if (estiloLista() == estilo) co_return;
-    co_await Store::instance().setEstiloLista(estilo);
+    co_await servicos::store().setEstiloLista(estilo);
     Q_EMIT mudou();
 }
 
 bool ListaDeConversas::projetoRemovidoDaLista(const QString& nome) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     if (!s.preferenciasCarregadas()) return false;
     const RetratoDoCatalogoDeProjetos retrato = s.retratoDoCatalogoDeProjetos();
     if (!_retratoDosProjetosRemovidos || !(*_retratoDosProjetosRemovidos == retrato)) {
@@ -400,7 +400,7 @@ QString ListaDeConversas::pastaDaConversaNaLista(const QString& conversaId) {
 QCoro::Task<> ListaDeConversas::alternarGrupo(QString chave) {
     const bool abriu = _gruposRecolhidos.remove(chave);
     if (!abriu) _gruposRecolhidos.insert(chave);
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     if (s.preferenciasCarregadas()) {
         // The stored list keeps the order the groups were collapsed in (the store keeps
         // its first 200); keys beyond it follow in name order.
@@ -428,7 +428,7 @@ QCoro::Task<> ListaDeConversas::alternarGrupo(QString chave) {
 
 QCoro::Task<> ListaDeConversas::definirConversaArquivada(QString conversaId, bool arquivada) {
     const QString dono = _anfitriao.contaDasConversas();
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
     const auto conversa = co_await servicos::db().getConversation(conversaId);
     if (dono != _anfitriao.contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta || !conversa)
@@ -455,7 +455,7 @@ bool ListaDeConversas::conversaVisivel(const QString& id) const {
 // ---- What the root and the mirror tell the list
 
 QCoro::Task<> ListaDeConversas::restaurarAgrupamento() {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     _agrupamento = models::agrupamentoDeTexto(s.agrupamentoSalvo().value_or(QStringLiteral("projeto")));
     if (_agrupamento == models::Agrupamento::projeto) co_return;
     _agrupamento = models::Agrupamento::projeto;
@@ -464,7 +464,7 @@ QCoro::Task<> ListaDeConversas::restaurarAgrupamento() {
 }
 
 void ListaDeConversas::restaurarGruposRecolhidos() {
-    const QStringList recolhidos = Store::instance().gruposRecolhidos();
+    const QStringList recolhidos = servicos::store().gruposRecolhidos();
     _gruposRecolhidos = QSet<QString>(recolhidos.begin(), recolhidos.end());
 }
 

@@ -151,7 +151,7 @@ QCoro::Task<std::optional<QString>> ListaDeConversas::excluirPasta(QString nome,
     const std::optional<QString> motivo = co_await porQueNaoExcluir(nome);
     if (motivo) co_return motivo;
 
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     QStringList pastas = s.pastas();
     pastas.removeAll(nome);
     QStringList ordem = s.ordemPastas();
@@ -192,7 +192,7 @@ QCoro::Task<> ListaDeConversas::renomearPasta(QString antigo, QString novo) {
     QList<Conversation> dentro = co_await _conversasGuardadasNaPasta(antigo);
     co_await _moverTodas(std::move(dentro), novo);
 
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     QStringList pastas = s.pastas();
     pastas.removeAll(antigo);
     if (!pastas.contains(novo)) pastas << novo;
@@ -235,7 +235,7 @@ QCoro::Task<> ListaDeConversas::renomearPasta(QString antigo, QString novo) {
 }
 
 QCoro::Task<> ListaDeConversas::reordenarPastas(QStringList pastas) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     // The order and its stamp change in memory together, before either write waits: a
     // workspace pass reading them in between would take the account's older order for newer.
     auto ordem = s.setOrdemPastas(std::move(pastas));

@@ -78,7 +78,7 @@ QCoro::Task<> ListaDeConversas::_resumir(QString id, std::weak_ptr<SincroniaCoal
                 if (!viva) co_return;
                 if (!resumo.isEmpty() && _resumoAinda(id, propria)) {
                     _resumos.insert(id, resumo);
-                    Store& s = Store::instance();
+                    Store& s = servicos::store();
                     if (s.preferenciasCarregadas()) co_await s.setResumosConversas(_resumos);
                     if (!viva) co_return;
                 }
@@ -127,7 +127,7 @@ bool ListaDeConversas::resumoEmCurso(const QString& id) const {
 }
 
 void ListaDeConversas::restaurarResumos() {
-    const MapaDeTextos salvos = Store::instance().resumosConversas();
+    const MapaDeTextos salvos = servicos::store().resumosConversas();
     _resumos.clear();
     for (auto it = salvos.begin(); it != salvos.end(); ++it)
         _resumos.insert(it.key(), it.value());

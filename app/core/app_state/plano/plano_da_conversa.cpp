@@ -362,7 +362,7 @@ QCoro::Task<> PlanoDaConversa::aprovarPlano(QString conversaId, QString mensagem
     co_await revalidarSincroniaDoPlano(r);
     conferirFila();
     const QString executor = fila ? json::formaDeTexto(fila->retrato.value("executor_id", Json("")))
-                                  : Store::instance().idAparelho();
+                                  : servicos::store().idAparelho();
     // Here the turn runs on this computer, so the conversation must be free; a queue orders the
     // plan after what already waits in it.
     const auto ocupadaAgora = [this, &conversaId, &fila] {
@@ -490,7 +490,7 @@ QCoro::Task<> PlanoDaConversa::recuperarPlanosAprovados(QString conversaId) {
         const QString dono = _anfitriao.contaDasConversas();
         const QList<Message> mensagens = co_await servicos::db().listMessages(conversaId);
         if (_anfitriao.contaDasConversas() != dono) co_return;
-        const QString aparelho = Store::instance().idAparelho();
+        const QString aparelho = servicos::store().idAparelho();
         for (const Message& m : mensagens) {
             if (m.role != u"assistant") continue;
             const std::optional<PlanoDoTurno> plano = PlanoDoTurno::daMensagem(m);

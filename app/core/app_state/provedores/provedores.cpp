@@ -96,8 +96,8 @@ std::optional<ProviderProfile> Provedores::provedorAtivo() const {
     QString desejado;
     if (const auto aberta = _anfitriao.conversaAberta())
         desejado = aberta->providerId;
-    else if (Store::instance().preferenciasCarregadas())
-        desejado = Store::instance().activeProviderId().value_or(QString());
+    else if (servicos::store().preferenciasCarregadas())
+        desejado = servicos::store().activeProviderId().value_or(QString());
     for (const ProviderProfile& p : _provedores)
         if (p.id == desejado) return p;
     if (!_provedores.isEmpty()) return _provedores.first();
@@ -126,13 +126,13 @@ bool Provedores::ehDaCasa(const ProviderProfile& perfil) const {
 
 QCoro::Task<> Provedores::definirProvedorAtivo(QString id) {
     QPointer<Provedores> eu(this);
-    co_await Store::instance().definirProvedorAtivo(id);
+    co_await servicos::store().definirProvedorAtivo(id);
     if (eu) Q_EMIT mudou();
 }
 
 QCoro::Task<> Provedores::salvarProvedores() {
     QPointer<Provedores> eu(this);
-    const bool ok = co_await Store::instance().saveProviders(_provedores);
+    const bool ok = co_await servicos::store().saveProviders(_provedores);
     if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar os provedores.")));
     if (eu) Q_EMIT mudou();
 }
@@ -145,24 +145,24 @@ QCoro::Task<> Provedores::salvarProvedor(ProviderProfile perfil, std::optional<Q
         const QString chave = apiKey->trimmed();
         const QString id = perfil.id;
         if (chave.isEmpty())
-            co_await Store::instance().deleteKey(id);
+            co_await servicos::store().deleteKey(id);
         else
-            co_await Store::instance().writeKey(id, chave);
+            co_await servicos::store().writeKey(id, chave);
         if (!eu) co_return;
     }
     if (ProviderProfile* existente = _perfilPorId(perfil.id))
         *existente = perfil;
     else
         _provedores.append(perfil);
-    const bool ok = co_await Store::instance().saveProviders(_provedores);
+    const bool ok = co_await servicos::store().saveProviders(_provedores);
     if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar os provedores.")));
-    if (!Store::instance().activeProviderId()) co_await Store::instance().definirProvedorAtivo(perfil.id);
+    if (!servicos::store().activeProviderId()) co_await servicos::store().definirProvedorAtivo(perfil.id);
     if (!eu) co_return;
     Q_EMIT mudou();
 
     if (perfil.zuSync) {
-        const bool tempoReal = Store::instance().tempoReal();
-        if (Store::instance().autoSync() && !_anfitriao.sincronizando()) {
+        const bool tempoReal = servicos::store().tempoReal();
+        if (servicos::store().autoSync() && !_anfitriao.sincronizando()) {
             // The host outlives this service, so the chain holds it, not the service.
             auto cadeia = [](AnfitriaoDosProvedores* anfitriao) -> QCoro::Task<> {
                 co_await anfitriao->carregarConta(true);
@@ -181,10 +181,10 @@ QCoro::Task<> Provedores::removerProvedor(QString id) {
     QPointer<Provedores> eu(this);
     // The key goes first: a vault that keeps it keeps the profile too (CofreIndisponivel),
     // never a removed profile whose key stays behind.
-    co_await Store::instance().deleteKey(id);
+    co_await servicos::store().deleteKey(id);
     if (!eu) co_return;
     _provedores.removeIf([&](const ProviderProfile& p) { return p.id == id; });
-    const bool ok = co_await Store::instance().saveProviders(_provedores);
+    const bool ok = co_await servicos::store().saveProviders(_provedores);
     if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar os provedores.")));
     if (eu) Q_EMIT mudou();
 }
@@ -207,7 +207,7 @@ QCoro::Task<QStringList> Provedores::buscarModelos(ProviderProfile perfil) {
     if (ProviderProfile* guardado = _perfilPorId(perfil.id)) *guardado = perfil;
     co_await salvarProvedores();
     if (!eu) co_return modelos;
-    if (perfil.zuSync && Store::instance().tempoReal())
+    if (perfil.zuSync && servicos::store().tempoReal())
         assincrono::soltar(_anfitriao.ligarEventos(), QStringLiteral("[tempo-real] "));
     co_return modelos;
 }
@@ -234,7 +234,7 @@ QCoro::Task<> Provedores::detectarCapacidades(ProviderProfile& perfil, QString c
     const bool daCasa = ehDaCasa(perfil);
     const QString id = perfil.id;
     const auto resultado = co_await _sondarConta(perfil.baseUrl, chave);
-    const QString contaLocal = Store::instance().contaLocal();
+    const QString contaLocal = servicos::store().contaLocal();
     const auto flags = app_state::estadoDaContaAposSondagem(contaLocal, perfil.zuSync, perfil.guestAccess,
                                                             daCasa, resultado);
     perfil.zuSync = flags.zuSync;
@@ -293,7 +293,7 @@ std::optional<ProviderProfile> Provedores::motorDeReserva() const {
     for (const ProviderProfile& p : _provedores)
         if (p.presetId.value_or(QString()) == kCasa && utilizavel(p)) return p;
     const auto ativo =
-        Store::instance().preferenciasCarregadas() ? Store::instance().activeProviderId() : std::nullopt;
+        servicos::store().preferenciasCarregadas() ? servicos::store().activeProviderId() : std::nullopt;
     if (ativo)
         for (const ProviderProfile& p : _provedores)
             if (p.id == *ativo) {
@@ -362,7 +362,7 @@ QCoro::Task<int> Provedores::realocarConversasDoProvedor(QString avisoDaCasa, QS
 
 QCoro::Task<QString> Provedores::chaveDoPerfil(QString idDoPerfil) {
     if (auto it = _chavesDaSessao.constFind(idDoPerfil); it != _chavesDaSessao.constEnd()) co_return *it;
-    const std::optional<QString> guardada = co_await Store::instance().readKey(idDoPerfil);
+    const std::optional<QString> guardada = co_await servicos::store().readKey(idDoPerfil);
     co_return guardada.value_or(QString());
 }
 

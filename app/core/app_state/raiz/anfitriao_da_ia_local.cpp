@@ -8,6 +8,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "data/store.h"
@@ -18,6 +19,24 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The vault of the store of each moment: the bridge lives as long as the root, and a test's
+// reset puts a new store, with a vault of its own, in place of the one before.
+class CofreDoStoreDoMomento final : public CofreSeguro {
+public:
+    QCoro::Task<std::optional<QString>> ler(QString nome) override {
+        return servicos::store().cofre().ler(std::move(nome));
+    }
+    QCoro::Task<> gravar(QString nome, QString valor) override {
+        return servicos::store().cofre().gravar(std::move(nome), std::move(valor));
+    }
+    QCoro::Task<> apagar(QString nome) override { return servicos::store().cofre().apagar(std::move(nome)); }
+};
+
+CofreSeguro& cofreDoStoreDoMomento() {
+    static CofreDoStoreDoMomento cofre;
+    return cofre;
+}
 
 std::optional<QString> contaDe(AppState& raiz) {
     const QString id = raiz.sessaoDaConta().idDaConta();
@@ -45,7 +64,7 @@ public:
     }
     void esquecerChaveDaSessao(const QString& id) override { _raiz.provedores().esquecerChaveDaSessao(id); }
     void marcarQueSaiDoAr(const QString& id) override { _raiz.provedores().marcarQueSaiDoAr(id); }
-    std::optional<QString> provedorAtivo() const override { return Store::instance().activeProviderId(); }
+    std::optional<QString> provedorAtivo() const override { return servicos::store().activeProviderId(); }
     std::optional<ProviderProfile> motorDeReserva() const override {
         return _raiz.provedores().motorDeReserva();
     }
@@ -79,7 +98,7 @@ public:
         }
         return c;
     }
-    CofreSeguro* cofreDaPonte() override { return &Store::instance().cofre(); }
+    CofreSeguro* cofreDaPonte() override { return &servicos::store().cofre(); }
     QCoro::Task<std::optional<CredencialDaConta>> credencialDaPonte() override {
         co_return co_await credencialDaContaDe(_raiz);
     }
@@ -125,7 +144,7 @@ PonteCelularApp& AppState::ponteCelular() {
         // account's relay credential.
         _ponteCelular = new PonteCelularApp(
             std::make_unique<PonteDoCelular>(
-                std::make_unique<CofreDoSistema>(Store::instance().cofre(), conta), credencial),
+                std::make_unique<CofreDoSistema>(cofreDoStoreDoMomento(), conta), credencial),
             provedoresDoCelularDe(raiz));
         // Pairings outlive a restart: the saved list comes back (the keys are read when used).
         assincrono::soltar(_ponteCelular->ponte().carregar(), u"[ponte] lista: "_s);

@@ -50,7 +50,7 @@ CoordenadorEquipes& AnfitriaoDasFerramentasDoProcesso::equipes() {
     return servicos::coordenadorEquipes();
 }
 Store& AnfitriaoDasFerramentasDoProcesso::store() {
-    return Store::instance();
+    return servicos::store();
 }
 ServidorPrevia& AnfitriaoDasFerramentasDoProcesso::servidorPrevia() {
     return servicos::servidorPrevia();
@@ -109,6 +109,6 @@ Ferramentas& AppState::ferramentas() {
 }
 
 PesquisaWeb& AppState::pesquisaWeb() {
-    if (!_pesquisaWeb) _pesquisaWeb = new PesquisaWeb(Store::instance());
+    if (!_pesquisaWeb) _pesquisaWeb = new PesquisaWeb(servicos::lojaDoProcesso());
     return *_pesquisaWeb;
 }

@@ -74,7 +74,7 @@ public:
     bool planoJaTemResposta(const QList<Message>& mensagens, const Message& execucao) const override {
         return app_state::planoJaTemResposta(mensagens, execucao);
     }
-    Store& store() const override { return Store::instance(); }
+    Store& store() const override { return servicos::store(); }
     Db& db() const override { return servicos::db(); }
     MissoesLongas& missoesLongas() const override { return servicos::missoesLongas(); }
 

@@ -16,7 +16,7 @@
 namespace {
 // The store and the database are taken when used: a test opens new ones under the objects.
 Store& lojaDoProcesso() {
-    return Store::instance();
+    return servicos::store();
 }
 Db& bancoDoProcesso() {
     return servicos::db();

@@ -11,7 +11,6 @@
 #include "core/tarefas/recursos_tarefa.h"
 #include "data/db.h"
 #include "data/eventos_do_banco.h"
-#include "data/store.h"
 
 namespace {
 
@@ -32,7 +31,6 @@ void registrarEventoDoBanco(const QString& evento, const QString& nivel, const J
 
 } // namespace
 
-Store& ObjetosDaRaiz::store() { return Store::instance(); }
 LogLocal& ObjetosDaRaiz::log() { return logDoProcesso(); }
 PerfisAgente& ObjetosDaRaiz::perfis() { return servicos::perfisAgente(); }
 

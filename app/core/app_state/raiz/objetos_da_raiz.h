@@ -41,7 +41,9 @@
 #include "sinapses/sinapses_estado.h"
 
 #include <QPointer>
+#include <memory>
 
+class CofreSeguro;
 class PushLumora;
 class QWidget;
 
@@ -232,6 +234,13 @@ Db& bancoDaRaiz();
 void refazerBancoDaRaiz(Db::Configuracao configuracao);
 // Test-only: a fresh self-update (servicos::updater()) takes the place of the one in use.
 void refazerUpdaterDaRaiz();
+
+// The root's settings store, made on first use with the system's keychain as its vault and kept
+// until static destruction (objetos_do_store.cpp).
+Store& storeDaRaiz();
+// Test-only: a new, unopened store with `cofre` as its vault in place of the one made so far (the
+// preferences file stays on disk); a write of the old one still under way ends first.
+void refazerStoreDaRaiz(std::unique_ptr<CofreSeguro> cofre);
 
 // The root's push session, made on first use on the root's host and kept for the whole
 // process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).

@@ -63,7 +63,7 @@ QCoro::Task<Json> ObjetosDaRaiz::pedirAoServidor(QByteArray verbo, QString camin
 }
 
 Preferencias* ObjetosDaRaiz::loja() {
-    return &Store::instance().preferencias();
+    return &servicos::store().preferencias();
 }
 
 void ObjetosDaRaiz::ouvirEstadoCentral(std::function<void()> aoMudar) {

@@ -47,7 +47,7 @@ QList<DestinoAutomatico> Religador::destinosAutomaticos() const {
 }
 
 Religador::DonoDaAutoConexao Religador::_donoAgora() const {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     return {_anfitriao.contaConectada() ? std::optional(_anfitriao.idDaConta()) : std::nullopt,
             s.preferenciasCarregadas() ? s.contaLocal() : QString()};
 }

@@ -64,7 +64,7 @@ private:
 } // namespace
 
 QString Religador::_guardaDaConta() const {
-    return _anfitriao.idDaConta() + u'\x1f' + Store::instance().contaLocal();
+    return _anfitriao.idDaConta() + u'\x1f' + servicos::store().contaLocal();
 }
 
 bool Religador::conectandoProjeto(const QString& conversaId) const {
@@ -152,7 +152,7 @@ QCoro::Task<bool> Religador::_conectarProjeto(QString terminalId, QString nome, 
     bool buscandoNoCofre = false;
     try {
         // 1. A credential of this device.
-        Store& s = Store::instance();
+        Store& s = servicos::store();
         QString chave = projeto.chave.trimmed();
         if (chave.isEmpty()) chave = s.readSshKeyPath(projeto.host, projeto.porta, projeto.usuario).value_or(QString());
         const Servidor servidor{projeto.host, projeto.usuario, projeto.porta, chave, projeto.nome};
@@ -209,7 +209,7 @@ QCoro::Task<bool> Religador::_conectarProjeto(QString terminalId, QString nome, 
             }
         };
         const CredencialSshNuvem credencial = co_await credencial_ssh_nuvem::localizarCredencialSshNuvem(
-            Store::instance(), buscar, projeto, QString());
+            servicos::store(), buscar, projeto, QString());
         buscandoNoCofre = false;
         if (contaMudou()) co_return false;
         if (credencial.pronta()) {
@@ -309,7 +309,7 @@ QCoro::Task<> Religador::adotarConexaoSsh(std::shared_ptr<Terminal> terminal, Se
 QCoro::Task<> Religador::guardarChaveNaNuvem(Projeto projeto, Servidor servidor, std::optional<QString> senhaDaChave) {
     const EmCurso emCurso(_adocoes);
     const QString guarda = _guardaDaConta();
-    if (!Store::instance().chaveNaNuvem()) co_return;
+    if (!servicos::store().chaveNaNuvem()) co_return;
     if (projeto::hospedadoNaNuvem(projeto) || servicos::projetos().referenciaSshAmbigua(projeto)) co_return;
     const QString arquivo = servidor.chave.trimmed();
     const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();

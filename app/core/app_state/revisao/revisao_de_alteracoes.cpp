@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString donoDasTarefas() {
-    return Store::instance().preferenciasCarregadas() ? Store::instance().chaveDoDonoDasTarefas() : QString();
+    return servicos::store().preferenciasCarregadas() ? servicos::store().chaveDoDonoDasTarefas() : QString();
 }
 
 // What a review step works on.
@@ -124,7 +124,7 @@ QCoro::Task<Revisao> revisaoDe(AnfitriaoDaRevisao* estado, QString conversaId, Q
         throw ErroDeEstado(idioma::t(u"Esta resposta mudou arquivos em %1, mas a conversa agora usa %2; nada "
                                      u"foi alterado."_s)
                                .arg(r.checkpoint->lugar->descricao(), agora.descricao()));
-    r.zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    r.zona.donoDasPermissoes = servicos::store().donoDasPermissoes();
     r.zona.projetoDasPermissoes = r.projeto ? r.projeto->identidadeNoCatalogo() : QString();
     co_return r;
 }
@@ -269,8 +269,8 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerTurno(QString c
         // ran) changed files no checkpoint holds: the undo is not complete.
         if (r.projeto) {
             EscopoCheckpointComando doProjeto;
-            doProjeto.conta = Store::instance().preferenciasCarregadas()
-                                  ? Store::instance().contaLocal().trimmed().toLower()
+            doProjeto.conta = servicos::store().preferenciasCarregadas()
+                                  ? servicos::store().contaLocal().trimmed().toLower()
                                   : QString();
             doProjeto.projeto = *r.projeto;
             if (!doProjeto.conta.isEmpty() && servicos::checkpointsComandos().semCapturaDoTurno(doProjeto, mensagemId) > 0)

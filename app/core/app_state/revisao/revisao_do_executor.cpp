@@ -1,6 +1,7 @@
 #include "core/app_state/revisao/revisao_do_executor.h"
 
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/app_state/servicos.h"
 #include "core/nucleo/cerca.h"
 #include "core/projetos/arquivos_do_executor.h"
 #include "data/store.h"
@@ -286,9 +287,9 @@ RevisaoDoExecutor sobreARevisao(RevisaoDeAlteracoes& revisao, Projeto projeto, Q
         const ResultadoDeRestauracao feito = co_await s->desfazerTurno(conversaId, m);
         if (!feito.concluiu()) throw json::ErroDeFormato("review_conflict");
     };
-    r.lerModoDeAprovacao = [] { return Store::instance().aprovarAntesDeGravar(); };
+    r.lerModoDeAprovacao = [] { return servicos::store().aprovarAntesDeGravar(); };
     r.gravarModoDeAprovacao = [](bool ligado) -> QCoro::Task<> {
-        co_await Store::instance().setAprovarAntesDeGravar(ligado);
+        co_await servicos::store().setAprovarAntesDeGravar(ligado);
     };
     r.permissaoDeArquivos = std::move(permissaoDeArquivos);
     return r;

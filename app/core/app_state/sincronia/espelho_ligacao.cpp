@@ -34,7 +34,7 @@ public:
     bool emPrimeiroPlano() const override { return _a.emPrimeiroPlano(); }
     bool encerrando() const override { return _a.encerrando(); }
     Db& banco() override { return servicos::db(); }
-    Store& loja() override { return Store::instance(); }
+    Store& loja() override { return servicos::store(); }
     Projetos& registroDeProjetos() override { return servicos::projetos(); }
 
     bool sincronizando() const override { return _s._sincronizando; }

@@ -73,7 +73,7 @@ QCoro::Task<> SincroniaDaConta::sincronizarMcps() {
     Q_EMIT mudou();
     bool outraRodada = false;
     try {
-        Store& store = Store::instance();
+        Store& store = servicos::store();
         Mcp& mcp = servicos::mcp();
         const QString dona = store.mcpContaDona();
         const bool trocouDeDona = !dona.isEmpty() && dona != idDaConta;
@@ -158,7 +158,7 @@ QCoro::Task<> SincroniaDaConta::sincronizarMcps() {
 QCoro::Task<> SincroniaDaConta::sincronizarAutomacoesConta() {
     if (_sincronizandoAutomacoes) co_return;
     const auto perfil = _anfitriao.provedorDaSincronia();
-    const QString idAparelho = Store::instance().idAparelho();
+    const QString idAparelho = servicos::store().idAparelho();
     if (!perfil || !_anfitriao.conta() || idAparelho.isEmpty()) co_return;
     _sincronizandoAutomacoes = true;
     try {

@@ -89,7 +89,7 @@ QCoro::Task<FotografiaDelegacao> TrabalhadoresDaConversa::_fotografarDelegacao(Q
         for (const QString& oferecida : _anfitriao.nomesDasFerramentasPara(*provedor, modelo, conversa))
             if (!f.ferramentas.contains(oferecida)) f.ferramentas << oferecida;
     const QString conta = conversa.conta.trimmed();
-    f.conta = (conta.isEmpty() ? Store::instance().contaLocal() : conta).trimmed().toLower();
+    f.conta = (conta.isEmpty() ? servicos::store().contaLocal() : conta).trimmed().toLower();
     f.projeto = conversa.projeto.trimmed();
     co_return f;
 }
@@ -178,7 +178,7 @@ QCoro::Task<> TrabalhadoresDaConversa::_executarTrabalhador(Tarefa tarefa, Zona 
                      {ContentPart::text(tarefa.comando)}, agora, agora);
     co_await servicos::db().upsertMessage(primeira);
 
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     MapaDeListas escolhidos = store.mcpsPorConversa();
     if (!escolhidos.value(pai.id).isEmpty()) {
         escolhidos.insert(filha.id, escolhidos.value(pai.id));
@@ -375,7 +375,7 @@ QCoro::Task<Tarefa> TrabalhadoresDaConversa::iniciarTarefaParalela(QString conve
 QCoro::Task<Tarefa> TrabalhadoresDaConversa::iniciarTarefaParalela(QString conversaId, QString instrucao,
                                                                   QString titulo,
                                                                   std::function<QCoro::Task<>()> revalidarGit) {
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     const QString dono = store.preferenciasCarregadas() ? store.chaveDoDonoDasTarefas() : QString();
     // One creation at a time, in the order asked.
     const std::shared_ptr<SinalDeFim> anterior = _criacaoParalela;
@@ -400,7 +400,7 @@ QCoro::Task<Projeto> TrabalhadoresDaConversa::_projetoDaParalela(QString convers
                                                                  QString titulo, QString dono) {
     Tarefas& tarefas = servicos::tarefas();
     auto conferirDono = [dono] {
-        if (Store::instance().chaveDoDonoDasTarefas() != dono) throw FalhaGitParalelo(QStringLiteral("conta"));
+        if (servicos::store().chaveDoDonoDasTarefas() != dono) throw FalhaGitParalelo(QStringLiteral("conta"));
     };
     const std::optional<Conversation> conversa = co_await servicos::db().getConversation(conversaId);
     conferirDono();
@@ -423,7 +423,7 @@ QCoro::Task<Projeto> TrabalhadoresDaConversa::_projetoDaParalela(QString convers
 
 QCoro::Task<> TrabalhadoresDaConversa::conferirTarefaParalela(QString conversaId, QString instrucao,
                                                               QString titulo) {
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     const QString dono = store.preferenciasCarregadas() ? store.chaveDoDonoDasTarefas() : QString();
     co_await _projetoDaParalela(std::move(conversaId), std::move(instrucao), std::move(titulo), dono);
 }
@@ -431,11 +431,11 @@ QCoro::Task<> TrabalhadoresDaConversa::conferirTarefaParalela(QString conversaId
 QCoro::Task<Tarefa>
 TrabalhadoresDaConversa::_criarTarefaParalela(QString conversaId, QString instrucao, QString titulo,
                                               std::function<QCoro::Task<>()> revalidarGit) {
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     Tarefas& tarefas = servicos::tarefas();
     const QString dono = store.chaveDoDonoDasTarefas();
     auto conferirDono = [dono] {
-        if (Store::instance().chaveDoDonoDasTarefas() != dono)
+        if (servicos::store().chaveDoDonoDasTarefas() != dono)
             throw FalhaGitParalelo(QStringLiteral("conta"));
     };
     const std::optional<Projeto> projeto = co_await _projetoDaParalela(conversaId, instrucao, titulo, dono);
@@ -570,7 +570,7 @@ void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& tarefa) {
 
 PoliticaTarefasLongas TrabalhadoresDaConversa::politicaTarefasLongas() const {
     PoliticaTarefasLongas p;
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     if (!s.preferenciasCarregadas()) return p;
     p.ativas = s.tarefasLongasAtivas();
     p.continuarAutomaticamente = s.continuarTarefaLongaAutomaticamente();

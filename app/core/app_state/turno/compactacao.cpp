@@ -28,13 +28,13 @@ struct GuardaDaCompactacao {
 
     static GuardaDaCompactacao capturar(const std::optional<Conversation>& aberta,
                                         const Conversation& conversa) {
-        Store& s = Store::instance();
+        Store& s = servicos::store();
         const Conversation& c = aberta && aberta->id == conversa.id ? *aberta : conversa;
         return {s.geracaoContaLocal(), s.preferenciasCarregadas() ? s.contaLocal() : QString(), c.id,
                 c.projeto, c.updatedAt};
     }
     bool mesmaConta() const {
-        Store& s = Store::instance();
+        Store& s = servicos::store();
         return s.geracaoContaLocal() == geracao &&
                (s.preferenciasCarregadas() ? s.contaLocal() : QString()) == conta;
     }

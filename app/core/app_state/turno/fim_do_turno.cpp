@@ -2,6 +2,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/turno/conclusao_tarefa.h"
 #include "core/turno/metricas_coding.h"
@@ -27,7 +28,7 @@ QCoro::Task<> registrarMetricasDoTurno(Message m, std::shared_ptr<SessaoDeConver
     r.testes = auditoria.verificacoes.size();
     r.tokens = m.tokensIn.value_or(0) + m.tokensOut.value_or(0);
     try {
-        MetricasCoding metricas(Store::instance());
+        MetricasCoding metricas(servicos::store());
         co_await metricas.registrar(r);
     } catch (...) {
         depuracao::escrever(QStringLiteral("[metricas-coding] não foi possível gravar: ") +
@@ -61,7 +62,7 @@ Json _corpoDaEvidenciaCoding(const Message& m, const QString& modelo, const Prov
 QCoro::Task<> sincronizarEvidenciaCoding(Provedores& provedores, bool contaConectada, Message m,
                                          QString modelo, ProviderProfile perfil, qint64 rodadas) {
     try {
-        if (!Store::instance().preferenciasCarregadas() || !Store::instance().metricasCodingSincronizadas())
+        if (!servicos::store().preferenciasCarregadas() || !servicos::store().metricasCodingSincronizadas())
             co_return;
         if (!contaConectada) co_return;
         const std::optional<ProviderProfile> sync = provedores.provedorDaSincronia();

@@ -24,7 +24,7 @@
 namespace {
 
 QString donoAtual() {
-    return Store::instance().preferenciasCarregadas() ? Store::instance().chaveDoDonoDasTarefas() : QString();
+    return servicos::store().preferenciasCarregadas() ? servicos::store().chaveDoDonoDasTarefas() : QString();
 }
 
 } // namespace
@@ -73,7 +73,7 @@ bool GuardasDaRota::areaParalelaContinuaVinculada() const {
     if (!t.areaParalela || !t.tarefa || !t.projetoEfetivo) return false;
     const AreaGitParalela& area = *t.areaParalela;
     const Tarefa& tarefa = *t.tarefa;
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     if (!store.preferenciasCarregadas() || store.geracaoContaLocal() != t.geracaoDaConta) return false;
     if (!t.conversa.segundoPlano || t.conversa.conversaPaiId != tarefa.conversaId ||
         tarefa.conversaFilhaId != t.conversa.id || tarefa.donoLocal != t.donoDasTarefas)
@@ -118,7 +118,7 @@ void GuardasDaRota::conferirLeituraDoPlano() const {
 Zona GuardasDaRota::zonaDaExecucao() {
     auto self = shared_from_this();
     Zona zona = _t->zona;
-    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.donoDasPermissoes = servicos::store().donoDasPermissoes();
     zona.projetoDasPermissoes = _nomeado ? _nomeado->identidadeNoCatalogo() : QString();
     zona.edicao = std::make_shared<const ContextoDeEdicao>(_inicioDoFechamento,
                                                            [self] { self->validarExecucaoDaFerramenta(); });

@@ -49,7 +49,7 @@ QCoro::Task<> salvarResumoDoProjeto(CoordenadorMemoriaProjeto& coordenador, Anfi
                                     qint64 geracao, std::optional<Projeto> projeto, QString nome,
                                     qint64 atualizadaEm) {
     auto geracaoAgora = [] {
-        Store& s = Store::instance();
+        Store& s = servicos::store();
         return s.preferenciasCarregadas() ? s.geracaoContaLocal() : 0;
     };
     try {

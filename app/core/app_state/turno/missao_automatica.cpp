@@ -162,7 +162,7 @@ std::pair<QString, QString> MissoesDoTurno::executorDaMissao(const QString& conv
                 return {u"desk:"_s + dono + u":"_s + p->identidadeNoCatalogo(), u"Desk pareado · "_s + dono};
             }
         }
-    const QString aparelho = Store::instance().preferenciasCarregadas() ? Store::instance().idAparelho() : QString();
+    const QString aparelho = servicos::store().preferenciasCarregadas() ? servicos::store().idAparelho() : QString();
     return {u"local:"_s + aparelho, rotuloLocal()};
 }
 

@@ -127,14 +127,14 @@ QCoro::Task<> MotorDoTurno::talvezLembrar(ProviderProfile perfil, QString modelo
     const Cerebro::DonoDaMemoria dono = servicos::cerebro().donoDaMemoriaAgora();
     try {
         // Read before the first wait: the store is not held across waits.
-        Store& store = Store::instance();
+        Store& store = servicos::store();
         if (!store.preferenciasCarregadas() || !store.memoriaAtiva()) co_return;
         const qint64 contador = store.memoriaContador() + 1;
         const qint64 cada = store.memoriaCada();
         co_await store.setMemoriaContador(contador);
         if (contador < cada) co_return;
         // Before the extraction, so a failed one is not tried again at the next answer.
-        co_await Store::instance().setMemoriaContador(0);
+        co_await servicos::store().setMemoriaContador(0);
         const auto lida = co_await servicos::db().getConversation(conversa.id);
         if (!lida) co_return;
         const QList<Message> mensagensDaConversa = co_await servicos::db().listMessages(conversa.id);
@@ -189,7 +189,7 @@ void MotorDoTurno::_acompanharRespostaConcluida(const Turno& t, const Message& r
     assincrono::soltar(_anfitriao.sessaoDaConta().atualizarBandeja(true), QStringLiteral("[uso] "));
     // A background conversation gets no title, memory or mirror work.
     if (t.conversa.segundoPlano) return;
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     const bool titulos = !store.preferenciasCarregadas() || store.titulosAutomaticos();
     if (!t.modoPlano && titulos)
         acompanharFinalizacaoPosResposta(

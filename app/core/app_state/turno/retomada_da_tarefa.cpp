@@ -102,7 +102,7 @@ void MissoesDoTurno::frearRetomadaRepetida(ExecucaoDaTarefa& execucao) {
 }
 
 void MissoesDoTurno::soltarAreaDaRetomada(const QString& mensagemId) {
-    const Store& s = Store::instance();
+    const Store& s = servicos::store();
     const QString raiz = s.preferenciasCarregadas() ? s.raizWorktrees() : QString();
     assincrono::soltar(IsolamentoGit::soltarDaRetomada(raiz, mensagemId), QStringLiteral("[area-isolada] "));
 }

@@ -160,7 +160,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
         if (nome == u"gerar_imagem") {
             r = co_await _gerarImagemNoTurno(t, p, zona);
         } else {
-            if (codigo && Store::instance().aprovarAntesDeGravar() &&
+            if (codigo && servicos::store().aprovarAntesDeGravar() &&
                 (p.nome == u"rodar_comando" || p.nome == u"rodar_em_segundo_plano"))
                 throw ErroDeEstado(
                     idioma::t(QStringLiteral("Com aprovação prévia, use as ferramentas de arquivo. "
@@ -259,7 +259,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_gerarImagemNoTurno(std::shared_pt
 
     // Progress counts only while the answer is still this turn's, under the same account.
     auto identidade = [this] {
-        return _anfitriao.sessaoDaConta().idDaConta() + QChar(0) + Store::instance().contaLocal();
+        return _anfitriao.sessaoDaConta().idDaConta() + QChar(0) + servicos::store().contaLocal();
     };
     auto aoStatus = [this, t, sessao, mensagemId, identidade, antes = identidade()](const Json& status) {
         if (sessao->cancelada || sessao->mensagemId != mensagemId || identidade() != antes) return;

@@ -68,7 +68,7 @@ QCoro::Task<> MotorDoTurno::gerar(Conversation conversa, std::optional<Message> 
     const auto projeto = servicos::projetos().porNome(conversa.projeto);
     const QString identidade = projeto ? projeto->identidadeNoCatalogo() : QString();
     const QString dono =
-        Store::instance().preferenciasCarregadas() ? Store::instance().donoDasPermissoes() : QString();
+        servicos::store().preferenciasCarregadas() ? servicos::store().donoDasPermissoes() : QString();
     std::function<QCoro::Task<>(Zona)> corpo = [this, conversa, mensagem, efetiva](Zona z) -> QCoro::Task<> {
         return _generateInterna(std::move(z), conversa, mensagem, efetiva);
     };
@@ -156,7 +156,7 @@ bool MotorDoTurno::_sessaoAindaEhDoTurno(const Turno& t) const {
 }
 
 QCoro::Task<> MotorDoTurno::tituloProvisorio(Conversation conversa, QString texto) {
-    if (Store::instance().preferenciasCarregadas() && !Store::instance().titulosAutomaticos()) co_return;
+    if (servicos::store().preferenciasCarregadas() && !servicos::store().titulosAutomaticos()) co_return;
     const QString limpo = texto.trimmed();
     if (conversa.title != u"Nova conversa" || limpo.isEmpty()) co_return;
     conversa.title = limpo.size() > 48 ? limpo.left(48) + QStringLiteral("...") : limpo;

@@ -222,7 +222,7 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
     t->perfilDoInicio = t->perfil;
     t->modeloDoInicio = t->modelo;
     t->geracaoDaConta =
-        Store::instance().preferenciasCarregadas() ? Store::instance().geracaoContaLocal() : 0;
+        servicos::store().preferenciasCarregadas() ? servicos::store().geracaoContaLocal() : 0;
 }
 
 void app_state::conferirIdentidadeDoCheckpoint(const Turno& t) {
@@ -234,7 +234,7 @@ void app_state::conferirIdentidadeDoCheckpoint(const std::shared_ptr<SessaoMemor
     // The project memory session holds the whole identity (account, generation, signed-in
     // account, the conversation's project); the account is compared in any case.
     if (sessaoMemoria && !sessaoMemoria->valida()) throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     const bool carregadas = store.preferenciasCarregadas();
     const qint64 geracao = carregadas ? store.geracaoContaLocal() : 0;
     const QString contaLocal = carregadas ? store.contaLocal().trimmed().toLower() : QString();

@@ -172,7 +172,7 @@ PedidoDoLaco MotorDoTurno::pedidoDoLaco(std::shared_ptr<Turno> t) {
     en.profile = perfil;
     // Only a built-in profile is exempt: a person's own profile made from the house preset can
     // point anywhere.
-    const bool redigir = g->plano || (!perfil.builtin && Store::instance().protegerSegredosApis());
+    const bool redigir = g->plano || (!perfil.builtin && servicos::store().protegerSegredosApis());
     if (redigir) {
         en.redigirHistorico = &RedatorDeSegredos::mensagens;
         en.redigirSistema = &RedatorDeSegredos::redigir;
@@ -200,7 +200,7 @@ PedidoDoLaco MotorDoTurno::pedidoDoLaco(std::shared_ptr<Turno> t) {
     o.modoPlano = g->plano;
     o.ferramentasMcp = mcpDoRuntime;
     if (!mcpDoRuntime.isEmpty()) o.executarFerramenta = executorDoCiclo;
-    o.aprovarAntesDeGravar = !g->plano && g->codigo && Store::instance().aprovarAntesDeGravar();
+    o.aprovarAntesDeGravar = !g->plano && g->codigo && servicos::store().aprovarAntesDeGravar();
     if (!g->plano && g->codigo) {
         o.validarCofre = validarCofre;
         // An official account's client gets them through its bridge; the tool loop's own

@@ -245,7 +245,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
     const bool codigo = _anfitriao.ajustes().modoCodigoDe(c, t->zona);
     Message& m = *t->placeholder;
     const bool local = t->projetoEfetivo && !t->projetoEfetivo->remoto() && !t->projetoEfetivo->naRede();
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     const bool isolar = store.preferenciasCarregadas() && store.isolamentoGit();
     const bool semArea = !t->areaParalela;
     if (!t->modoPlano && codigo && local && m.execucao && isolar && semArea) {
@@ -409,8 +409,8 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
 
     // The routes: the admitted one, then the automatic fallback's when it is on.
     const bool podeZu = _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
-    t->fallbackAutomatico = !t->modoPlano && Store::instance().preferenciasCarregadas() &&
-                            Store::instance().fallbackCodingAutomatico() && codigo && !(c.zu && podeZu);
+    t->fallbackAutomatico = !t->modoPlano && servicos::store().preferenciasCarregadas() &&
+                            servicos::store().fallbackCodingAutomatico() && codigo && !(c.zu && podeZu);
     t->rotas = {RotaDeMotor{t->perfil, t->modelo, QString()}};
     if (t->fallbackAutomatico)
         t->rotas << fallback_motor::planejarFallbackDeMotor(
@@ -428,7 +428,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
 
 QCoro::Task<> MotorDoTurno::_admitirAreaParalela(std::shared_ptr<Turno> t) {
     const AreaGitParalela area = *t->areaParalela;
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     t->donoDasTarefas = store.preferenciasCarregadas() ? store.chaveDoDonoDasTarefas() : QString();
     app_state::validarAdmissaoDaArea(*t);
     const GitParalelo paralelo;
@@ -450,7 +450,7 @@ QCoro::Task<> MotorDoTurno::_admitirAreaParalela(std::shared_ptr<Turno> t) {
 
 void app_state::validarAdmissaoDaArea(const Turno& t) {
     if (t.sessao && t.sessao->cancelada) throw EdicaoEncerrada();
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     const bool carregadas = store.preferenciasCarregadas();
     const qint64 geracao = carregadas ? store.geracaoContaLocal() : 0;
     const QString dono = carregadas ? store.chaveDoDonoDasTarefas() : QString();

@@ -410,7 +410,7 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     if (!_sessoesDoTurno().algoAndando()) co_await servicos::notificacoes().pararServico();
 
     const bool comTexto = m.status == QLatin1String(models::statusConcluida) && !m.text().isEmpty();
-    Store& store = Store::instance();
+    Store& store = servicos::store();
     if (comTexto && store.preferenciasCarregadas()) {
         if (store.somAoTerminar())
             assincrono::soltar(servicos::notificacoes().tocarSom(), QStringLiteral("[som] "));

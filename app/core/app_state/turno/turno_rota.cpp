@@ -118,8 +118,8 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
     }
 
     app_state::EntradasDoTextoDeSistema e;
-    const bool preferencias = Store::instance().preferenciasCarregadas();
-    e.personalidade = preferencias ? Store::instance().instrucaoDePersonalidade() : QString();
+    const bool preferencias = servicos::store().preferenciasCarregadas();
+    e.personalidade = preferencias ? servicos::store().instrucaoDePersonalidade() : QString();
     e.modoPlano = t->modoPlano;
     e.instrucoes = t->instrucoes;
     e.mapaDoProjeto = t->mapaDoProjeto;
@@ -136,7 +136,7 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
     if (!c.segundoPlano && delega) {
         QString contaDosPerfis = c.conta.trimmed().toLower();
         if (contaDosPerfis.isEmpty() && preferencias)
-            contaDosPerfis = Store::instance().contaLocal().trimmed().toLower();
+            contaDosPerfis = servicos::store().contaLocal().trimmed().toLower();
         e.perfisDeTrabalho = servicos::perfisAgente().instrucaoPara(contaDosPerfis, c.projeto.trimmed());
     }
     e.areaIsolada = t->areaIsolada != nullptr;
@@ -151,7 +151,7 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
                                                            _anfitriao.ajustes().encaminhamentoDoAviso(c.id));
     e.promptDaConversa = c.systemPrompt;
     e.promptGlobal =
-        Store::instance().preferenciasCarregadas() ? Store::instance().globalSystemPrompt() : QString();
+        servicos::store().preferenciasCarregadas() ? servicos::store().globalSystemPrompt() : QString();
     e.promptDoPerfil = t->perfil.systemPrompt;
     t->textoDeSistema = app_state::textoDeSistema(e);
 

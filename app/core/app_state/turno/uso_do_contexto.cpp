@@ -3,6 +3,7 @@
 
 #include "core/registros/uso_do_contexto.h"
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/texto/contexto_interno.h"
 #include "core/turno/contexto_mencionado.h"
@@ -314,10 +315,10 @@ UsoDoContexto JanelaDoContexto::usoContextoDetalhadoDe(const QList<Message>& men
     u.arquivos = dasMensagens.arquivos;
 
     QStringList sistemas;
-    if (Store::instance().preferenciasCarregadas())
+    if (servicos::store().preferenciasCarregadas())
         semRepetir(sistemas, personalidade::promptDaPersonalidade(
-                                 personalidade::tomPersonalidadeDe(Store::instance().personalidade()),
-                                 Store::instance().personalidadePersonalizada()));
+                                 personalidade::tomPersonalidadeDe(servicos::store().personalidade()),
+                                 servicos::store().personalidadePersonalizada()));
     if (c) semRepetir(sistemas, c->systemPrompt);
     if (const auto perfil = _anfitriao.provedorDaConversa(c)) semRepetir(sistemas, perfil->systemPrompt);
     for (const QString& s : sistemas)

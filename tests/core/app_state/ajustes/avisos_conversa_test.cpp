@@ -54,11 +54,11 @@ TEST_F(AvisoMcpNaConversa, ANoticeIsKeptTakesTheConversationOutOfZuAndSwitchesIt
 
     aguardar(estado().ajustes().lembrarAvisoMcp(c.id, avisoDaLoja()));
 
-    EXPECT_EQ(json::compacto(Store::instance().avisosMcp().value(c.id)),
+    EXPECT_EQ(json::compacto(servicos::store().avisosMcp().value(c.id)),
               R"({"url":"https://LOJA.exemplo.com/mcp","nome":"Loja Online"})");
     EXPECT_FALSE(aguardar(servicos::db().getConversation(c.id))->zu);
     EXPECT_FALSE(estado().conversaAberta().atual()->zu);
-    EXPECT_EQ(Store::instance().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
+    EXPECT_EQ(servicos::store().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
     ASSERT_TRUE(estado().ajustes().avisoMcpDe(c));
     EXPECT_EQ(*estado().ajustes().avisoMcpDe(c), avisoDaLoja());
     EXPECT_TRUE(estado().ajustes().mcpDoAvisoNaConversa(*aguardar(servicos::db().getConversation(c.id)),
@@ -69,9 +69,9 @@ TEST_F(AvisoMcpNaConversa, ThePersonsOwnChoiceAndABusyConversationAreLeftAlone) 
     const Conversation escolhida = guardada(u"c1"_s, false);
     MapaDeListas mapa;
     mapa.insert(escolhida.id, {u"outro"_s});
-    aguardar(Store::instance().setMcpsPorConversa(mapa));
+    aguardar(servicos::store().setMcpsPorConversa(mapa));
     aguardar(estado().ajustes().lembrarAvisoMcp(escolhida.id, avisoDaLoja()));
-    EXPECT_EQ(Store::instance().mcpsPorConversa().value(escolhida.id), QStringList{u"outro"_s});
+    EXPECT_EQ(servicos::store().mcpsPorConversa().value(escolhida.id), QStringList{u"outro"_s});
     EXPECT_TRUE(estado().ajustes().avisoMcpDe(escolhida));
     EXPECT_FALSE(estado().ajustes().mcpDoAvisoNaConversa(escolhida, avisoDaLoja()));
 
@@ -82,7 +82,7 @@ TEST_F(AvisoMcpNaConversa, ThePersonsOwnChoiceAndABusyConversationAreLeftAlone) 
     estado().sessoesDoTurno().definirSessaoParaTeste(ocupada.id, sessao);
     aguardar(estado().ajustes().lembrarAvisoMcp(ocupada.id, avisoDaLoja()));
     sessao->gerando = false;
-    EXPECT_FALSE(Store::instance().avisosMcp().contains(ocupada.id));
+    EXPECT_FALSE(servicos::store().avisosMcp().contains(ocupada.id));
     EXPECT_TRUE(aguardar(servicos::db().getConversation(ocupada.id))->zu);
 
     // No notice, or a notice from no configured server, selects nothing.
@@ -91,7 +91,7 @@ TEST_F(AvisoMcpNaConversa, ThePersonsOwnChoiceAndABusyConversationAreLeftAlone) 
     EXPECT_TRUE(aguardar(servicos::db().getConversation(semAviso.id))->zu);
     aguardar(
         estado().ajustes().ligarMcpDoAviso(semAviso.id, AvisoMcp{u"https://desconhecido.com/mcp"_s, {}, {}}));
-    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(semAviso.id));
+    EXPECT_FALSE(servicos::store().mcpsPorConversa().contains(semAviso.id));
 }
 
 TEST_F(AvisoMcpNaConversa, TheUtteranceIsRecordedWithItsClassOnTheRemoteConversation) {
@@ -159,12 +159,12 @@ TEST_F(AvisoMcpNaConversa, APromptInANoticeConversationSwitchesItsServerOnAndIsR
     servidor.roteirizar("POST", u"/zu/conversations/*"_s, apoio::Roteiro::json(200, R"({"ok":true})"));
     MapaDeObjetos avisos;
     avisos.insert(u"c1"_s, Json{{"url", "https://LOJA.exemplo.com/mcp"}, {"nome", "Loja Online"}});
-    ASSERT_TRUE(aguardar(Store::instance().setAvisosMcp(avisos)));
+    ASSERT_TRUE(aguardar(servicos::store().setAvisosMcp(avisos)));
     const Conversation c = guardada(u"c1"_s, false, u"r1"_s);
 
     EXPECT_FALSE(aguardar(estado().ajustes().entregarAoAgenteDaVps(c, u"sim"_s, {}, u"m1"_s)));
 
-    EXPECT_EQ(Store::instance().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
+    EXPECT_EQ(servicos::store().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
     EXPECT_EQ(servidor.pedidosEm(u"/zu/conversations/r1/aviso-encaminhar"_s).size(), 1);
     // A conversation with no notice hands nothing over.
     const Conversation outra = guardada(u"c2"_s, false, u"r2"_s);

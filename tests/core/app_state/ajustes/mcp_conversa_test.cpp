@@ -46,9 +46,9 @@ public:
     }
 
     static void escolher(const QString& chave, const QStringList& slugs) {
-        MapaDeListas mapa = Store::instance().mcpsPorConversa();
+        MapaDeListas mapa = servicos::store().mcpsPorConversa();
         mapa.insert(chave, slugs);
-        ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(mapa)));
+        ASSERT_TRUE(aguardar(servicos::store().setMcpsPorConversa(mapa)));
     }
     static Conversation com(const QString& id, const QString& projeto, bool zu = false) {
         Conversation c = conversa(id);
@@ -74,7 +74,7 @@ TEST_F(McpDaConversa, SlugsAndExternalServers) {
     EXPECT_EQ(ajustes.mcpsSelecionadosDe(com(u"c1"_s, {})),
               (QSet<QString>{u"jira_cloud"_s, u"so_chat"_s, u"desligado"_s, u"do_outro_aparelho"_s,
                              u"meu_remoto"_s}));
-    EXPECT_EQ(Store::instance().mcpsPorConversa().value(u"c1"_s), todos);
+    EXPECT_EQ(servicos::store().mcpsPorConversa().value(u"c1"_s), todos);
     EXPECT_TRUE(ajustes.mcpsSelecionadosDe(com(u"outra"_s, {})).isEmpty());
 }
 
@@ -120,7 +120,7 @@ TEST_F(McpDaConversa, WithoutAConversationTheOpenOneOrTheDefaults) {
     escolher(u"aberta"_s, {u"so_chat"_s});
     EXPECT_FALSE(ajustes.zu());
     EXPECT_EQ(ajustes.mcpsAtivosDe(), QStringList{u"jira_cloud"_s});
-    ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setDefaultZu(true)));
     EXPECT_TRUE(ajustes.zu());
     EXPECT_TRUE(ajustes.mcpsAtivosDe().isEmpty());
 

@@ -31,7 +31,7 @@ public:
         servicos::mcp().registrar(desligado);
         MapaDeTextos categorias;
         categorias.insert(u"notion"_s, u"utilidade"_s);
-        ASSERT_TRUE(aguardar(Store::instance().setCategoriasMcp(categorias)));
+        ASSERT_TRUE(aguardar(servicos::store().setCategoriasMcp(categorias)));
         c = conversa(u"c1"_s);
         c.web = true;
         c.webMode = u"on"_s;
@@ -49,7 +49,7 @@ public:
         return aguardar(estado().ajustes().alternarMcpNaConversa(servidor(slug), ligar));
     }
     static QSet<QString> selecao() {
-        const QStringList l = Store::instance().mcpsPorConversa().value(u"c1"_s);
+        const QStringList l = servicos::store().mcpsPorConversa().value(u"c1"_s);
         return {l.cbegin(), l.cend()};
     }
     Conversation c = conversa(u"c1"_s);
@@ -82,20 +82,20 @@ TEST_F(EscolhaDeMcp, ExclusivoViraASelecaoInteiraEDesligaAPesquisa) {
     EXPECT_EQ(alternar(u"github"_s, true), std::nullopt);
     EXPECT_EQ(selecao(), QSet<QString>{u"github"_s});
     EXPECT_EQ(alternar(u"github"_s, false), std::nullopt);
-    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"c1"_s));
+    EXPECT_FALSE(servicos::store().mcpsPorConversa().contains(u"c1"_s));
 
     EXPECT_EQ(alternar(u"parado"_s, true), u"Ative este servidor MCP em Habilidades antes de usá-lo."_s);
     ServidorMcp casa;
     casa.slugGravado = Mcp::kSlugDaCasa;
     EXPECT_EQ(aguardar(estado().ajustes().alternarMcpNaConversa(casa, true)), std::nullopt);
-    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"c1"_s));
+    EXPECT_FALSE(servicos::store().mcpsPorConversa().contains(u"c1"_s));
 }
 
 TEST_F(EscolhaDeMcp, ServidoresCravadosRecusamATroca) {
     ASSERT_EQ(alternar(u"jira"_s, true), std::nullopt);
     ASSERT_EQ(alternar(u"notion"_s, true), std::nullopt);
     aguardar(estado().ajustes().cravarMcpsDe(*estado().conversaAberta().atual()));
-    EXPECT_EQ(Store::instance().mcpsCravados().value(u"c1"_s), (QStringList{u"jira"_s, u"notion"_s}));
+    EXPECT_EQ(servicos::store().mcpsCravados().value(u"c1"_s), (QStringList{u"jira"_s, u"notion"_s}));
     EXPECT_TRUE(estado().ajustes().mcpCravadoNaConversa());
     EXPECT_EQ(estado().ajustes().mcpSistemaFixoDe()->slug(), u"jira"_s);
 
@@ -107,7 +107,7 @@ TEST_F(EscolhaDeMcp, ServidoresCravadosRecusamATroca) {
     EXPECT_EQ(selecao(), (QSet<QString>{u"jira"_s, u"notion"_s}));
 
     // Legacy conversations never pin.
-    ASSERT_TRUE(aguardar(Store::instance().setMcpConversasLegadas({u"c1"_s})));
+    ASSERT_TRUE(aguardar(servicos::store().setMcpConversasLegadas({u"c1"_s})));
     EXPECT_TRUE(estado().ajustes().mcpsCravadosDe().isEmpty());
     EXPECT_EQ(alternar(u"banco"_s, true), std::nullopt);
 }
@@ -115,12 +115,12 @@ TEST_F(EscolhaDeMcp, ServidoresCravadosRecusamATroca) {
 TEST_F(EscolhaDeMcp, EscolhaDaTelaLimpaPassaParaANovaConversa) {
     estado().conversaAberta().fechar();
     ASSERT_EQ(alternar(u"jira"_s, true), std::nullopt);
-    EXPECT_EQ(Store::instance().mcpsPorConversa().value(QString()), QStringList{u"jira"_s});
+    EXPECT_EQ(servicos::store().mcpsPorConversa().value(QString()), QStringList{u"jira"_s});
     aguardar(estado().ajustes().adotarMcpsDaTelaLimpa(u"nova"_s));
-    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(QString()));
-    EXPECT_EQ(Store::instance().mcpsPorConversa().value(u"nova"_s), QStringList{u"jira"_s});
+    EXPECT_FALSE(servicos::store().mcpsPorConversa().contains(QString()));
+    EXPECT_EQ(servicos::store().mcpsPorConversa().value(u"nova"_s), QStringList{u"jira"_s});
     aguardar(estado().ajustes().limparMcpsDaConversa(conversa(u"nova"_s)));
-    EXPECT_TRUE(Store::instance().mcpsPorConversa().isEmpty());
+    EXPECT_TRUE(servicos::store().mcpsPorConversa().isEmpty());
 }
 
 TEST_F(EscolhaDeMcp, EscopoParaOServicoMcp) {
@@ -148,10 +148,10 @@ TEST_F(EscolhaDeMcp, EscolherNaTelaVaziaMarcaOModo) {
     EXPECT_EQ(aguardar(estado().ajustes().abrirNovaConversaComMcp(servidor(u"github"_s))), std::nullopt);
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_FALSE(estado().ajustes().precisaEscolherModo());
-    EXPECT_EQ(Store::instance().mcpsPorConversa().value(QString()), QStringList{u"github"_s});
+    EXPECT_EQ(servicos::store().mcpsPorConversa().value(QString()), QStringList{u"github"_s});
     const Conversation nova = aguardar(estado().conversaAberta().novaConversa());
-    EXPECT_EQ(Store::instance().mcpsPorConversa().value(nova.id), QStringList{u"github"_s});
-    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(QString()));
+    EXPECT_EQ(servicos::store().mcpsPorConversa().value(nova.id), QStringList{u"github"_s});
+    EXPECT_FALSE(servicos::store().mcpsPorConversa().contains(QString()));
 
     // A refusal is answered, and the mode still counts as chosen.
     Conversation zu = conversa(u"zu"_s);

@@ -179,7 +179,7 @@ TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
     aguardar(estado().ajustes().definirZu());
     EXPECT_TRUE(estado().conversaAberta().atual()->zu);
     EXPECT_TRUE(aguardar(servicos::db().getConversation(u"z"_s))->zu);
-    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"z"_s)) << "its MCP servers were cleared";
+    EXPECT_FALSE(servicos::store().mcpsPorConversa().contains(u"z"_s)) << "its MCP servers were cleared";
     EXPECT_FALSE(estado().ajustes().modoCodigo());
 
     Conversation projeto = conversa(u"p"_s);
@@ -191,7 +191,7 @@ TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
 
     estado().conversaAberta().fechar();
     aguardar(estado().ajustes().definirZu());
-    EXPECT_TRUE(Store::instance().defaultZu()) << "without a conversation, the default for new ones";
+    EXPECT_TRUE(servicos::store().defaultZu()) << "without a conversation, the default for new ones";
 }
 
 // definirZu stores through updateCurrent also when the open copy is already in ZU mode: a row
@@ -220,7 +220,7 @@ TEST_F(ModosDaConversa, ChoosingCodeOpensAConversationInCodeMode) {
     const QString id = estado().conversaAberta().atual()->id;
     EXPECT_TRUE(estado().conversaAberta().atual()->codigo);
     EXPECT_TRUE(aguardar(servicos::db().getConversation(id))->codigo);
-    EXPECT_EQ(Store::instance().activeConversationId(), id);
+    EXPECT_EQ(servicos::store().activeConversationId(), id);
     EXPECT_TRUE(estado().ajustes().modoCodigo());
     EXPECT_FALSE(estado().ajustes().precisaEscolherModo());
     // Still empty: choosing again reuses it.

@@ -80,7 +80,7 @@ public:
         servicos::mcp().registrar(jira);
         MapaDeListas mapa;
         mapa.insert(u"c1"_s, {u"jira"_s});
-        ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(mapa)));
+        ASSERT_TRUE(aguardar(servicos::store().setMcpsPorConversa(mapa)));
     }
 };
 
@@ -144,7 +144,7 @@ TEST_F(ModoDePesquisa, ModoGuardadoEEscolhido) {
     abrir(u"off"_s);
     aguardar(estado().ajustes().definirModoPesquisa(u"ligado"_s));
     EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"auto"_s);
-    EXPECT_EQ(Store::instance().defaultWebMode(), u"auto"_s);
+    EXPECT_EQ(servicos::store().defaultWebMode(), u"auto"_s);
     EXPECT_EQ(aguardar(servicos::db().getConversation(u"c1"_s))->webMode, u"auto"_s);
 
     ativarMcp();

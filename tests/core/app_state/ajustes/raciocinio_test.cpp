@@ -79,7 +79,7 @@ TEST_F(Raciocinio, NivelUsadoPelaConversa) {
 
 TEST_F(Raciocinio, SemConversaValeOPadraoDasPreferencias) {
     estado().provedores().definirProvedores({estado().provedores().provedores()[1]});
-    ASSERT_TRUE(aguardar(Store::instance().setDefaultThinking(u"high"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setDefaultThinking(u"high"_s)));
     EXPECT_EQ(estado().ajustes().nivelRaciocinioDe(std::nullopt), u"high"_s);
     // A conversation with an empty level takes the preferences' default too.
     EXPECT_EQ(estado().ajustes().nivelRaciocinioDe(em(u"outro"_s, u"modelo-a"_s, QString())), u"high"_s);
@@ -88,14 +88,14 @@ TEST_F(Raciocinio, SemConversaValeOPadraoDasPreferencias) {
 TEST_F(Raciocinio, EscolherUmNivel) {
     QSignalSpy mudou(&estado().ajustes(), &AjustesDaConversa::mudou);
     aguardar(estado().ajustes().definirRaciocinio(u"low"_s));
-    EXPECT_EQ(Store::instance().defaultThinking(), u"low"_s);
+    EXPECT_EQ(servicos::store().defaultThinking(), u"low"_s);
     EXPECT_EQ(mudou.count(), 1);
 
     const Conversation c = em(u"outro"_s, u"modelo-a"_s);
     aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
     aguardar(estado().ajustes().definirRaciocinio(u"xhigh"_s));
-    EXPECT_EQ(Store::instance().defaultThinking(), u"xhigh"_s);
+    EXPECT_EQ(servicos::store().defaultThinking(), u"xhigh"_s);
     EXPECT_EQ(estado().conversaAberta().atual()->thinking, u"xhigh"_s);
     EXPECT_EQ(aguardar(servicos::db().getConversation(u"c"_s))->thinking, u"xhigh"_s);
 }
@@ -108,8 +108,8 @@ TEST_F(Raciocinio, AjustesParaCompartilharJuntamOsMcpsSemRepetir) {
     }
     Conversation c = em(u"outro"_s, u"modelo-a"_s, u"high"_s);
     c.webMode = u"on"_s;
-    ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {u"notion"_s, u"jira"_s}}})));
-    ASSERT_TRUE(aguardar(Store::instance().setMcpsCravados({{u"c"_s, {u"jira"_s}}})));
+    ASSERT_TRUE(aguardar(servicos::store().setMcpsPorConversa({{u"c"_s, {u"notion"_s, u"jira"_s}}})));
+    ASSERT_TRUE(aguardar(servicos::store().setMcpsCravados({{u"c"_s, {u"jira"_s}}})));
     const Json ajustes = estado().ajustes().ajustesDaConversa(c);
     EXPECT_EQ(json::compacto(ajustes), R"({"mcps":["jira","notion"],"web":"on","thinking":"high"})");
 }

@@ -74,7 +74,7 @@ protected:
         cofre->itens.insert(u"apikey_sync"_s, u"chave-s"_s);
         estado().sessaoDaConta().definirContaParaTeste(
             ZuAccount::fromJson(json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com"})"))));
-        ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(kAparelho)));
+        ASSERT_TRUE(aguardar(servicos::store().setIdAparelho(kAparelho)));
         canal.segredos.insert(kPar, segredo);
     }
     void TearDown() override {
@@ -93,7 +93,7 @@ protected:
         return c;
     }
     void guardarCanal(qint64 expiraEm = 0) {
-        aguardar(Store::instance().salvarCanalExecutor(kPar, segredo, expiraEm ? expiraEm : agoraS() + 3'600));
+        aguardar(servicos::store().salvarCanalExecutor(kPar, segredo, expiraEm ? expiraEm : agoraS() + 3'600));
     }
     // The panel leaves `pedido` for conversation `conversa`, this desktop polls once, and the
     // panel opens the reply of task `id` (none when it was not answered).
@@ -171,7 +171,7 @@ TEST_F(CanalNoApp, CanalExecutorPareamentoStoresTheCredentialAndStartsThePoll) {
     // The link's conversation opens.
     ASSERT_TRUE(estado().conversaAberta().atual());
     EXPECT_EQ(estado().conversaAberta().atual()->id, kUuid);
-    const std::vector<CanalPareado> canais = aguardar(Store::instance().canaisExecutor());
+    const std::vector<CanalPareado> canais = aguardar(servicos::store().canaisExecutor());
     ASSERT_EQ(canais.size(), 1u);
     EXPECT_EQ(canais[0].id, kPar);
     EXPECT_EQ(canais[0].segredo, segredo);
@@ -190,7 +190,7 @@ TEST_F(CanalNoApp, CanalExecutorPareamentoStoresTheCredentialAndStartsThePoll) {
 TEST_F(CanalNoApp, CanalExecutorPareamentoRefusedOrUnstorableLeavesNothing) {
     canal.respostaDoAceite = Json{{"state", "pending"}, {"expires_at", agoraS() + 60}};
     EXPECT_FALSE(aguardar(estado().canalExecutor().aceitarPareamentoExecutor(kUuid, kPar, segredo)));
-    EXPECT_TRUE(aguardar(Store::instance().canaisExecutor()).empty());
+    EXPECT_TRUE(aguardar(servicos::store().canaisExecutor()).empty());
     EXPECT_FALSE(cofre->itens.contains(u"executor_channel_"_s + kPar));
     EXPECT_FALSE(estado().canalExecutor().iniciado());
     EXPECT_TRUE(canal.revogados.isEmpty());
@@ -200,7 +200,7 @@ TEST_F(CanalNoApp, CanalExecutorPareamentoRefusedOrUnstorableLeavesNothing) {
     EXPECT_FALSE(aguardar(estado().canalExecutor().aceitarPareamentoExecutor(kUuid, kPar, QString(31, u'b'))));
     EXPECT_EQ(canal.revogados, QStringList{kPar});
     EXPECT_FALSE(estado().canalExecutor().iniciado());
-    EXPECT_TRUE(aguardar(Store::instance().canaisExecutor()).empty());
+    EXPECT_TRUE(aguardar(servicos::store().canaisExecutor()).empty());
     servicos::log().esperarTudoParaTeste();
     QFile arquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
@@ -242,14 +242,14 @@ TEST_F(CanalNoApp, CanalExecutorPareamentoARegisteredDeviceStartsThePoll) {
 // ---- Poll
 
 TEST_F(CanalNoApp, CanalExecutorConsultaSkipsExpiredAndShortSecrets) {
-    aguardar(Store::instance().salvarCanalExecutor(kOutroPar, QString(40, u'c'), agoraS() + 1));
+    aguardar(servicos::store().salvarCanalExecutor(kOutroPar, QString(40, u'c'), agoraS() + 1));
     guardarCanal();
     canal.segredos.insert(kOutroPar, QString(40, u'c'));
     relogio::RelogioManual::atual()->avancar(2'000);
     aguardar(estado().canalExecutor().consultarCanalExecutor());
     EXPECT_EQ(canal.consultas, QStringList{kPar});
     EXPECT_FALSE(cofre->itens.contains(u"executor_channel_"_s + kOutroPar));
-    EXPECT_FALSE(QString::fromStdString(json::compacto(json::ler(*Store::instance().preferencias().lerTexto(
+    EXPECT_FALSE(QString::fromStdString(json::compacto(json::ler(*servicos::store().preferencias().lerTexto(
                                             u"executor_channels"_s))))
                      .contains(kOutroPar));
 
@@ -306,7 +306,7 @@ TEST_F(CanalNoApp, CanalExecutorConsultaAccountSwitchMidTaskSendsNothing) {
     auto passagem = estado().canalExecutor().consultarCanalExecutor();
     ate([&] { return canal.consultas.size() == 1; });
     girar();
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"outra"_s)));
     banco.soltar();
     aguardar(std::move(passagem));
     EXPECT_TRUE(canal.conclusoes.isEmpty());
@@ -377,7 +377,7 @@ protected:
         canal.pareamentos.insert(kPar, apoio::CanalSimulado::pareamentoAceito(kPar, c.id, kAparelho));
         // The local terminal is shut until the person opens it; here it asks.
         Zona zona;
-        zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        zona.donoDasPermissoes = servicos::store().donoDasPermissoes();
         zona.projetoDasPermissoes = p.identidadeNoCatalogo();
         aguardar(servicos::permissoes().definir(zona, Capacidade::terminalLocal, Permissao::perguntar));
     }
@@ -395,7 +395,7 @@ protected:
         t.areaParalela = true;
         t.areaGit = area;
         t.pastaDeTrabalho = area.caminho;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         t.inicio = relogio::agoraMs();
         t.fim = t.inicio;
         servicos::tarefas().definirParaTeste({t});
@@ -403,7 +403,7 @@ protected:
     }
     void portaDosArquivos(Permissao nivel) {
         Zona zona;
-        zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        zona.donoDasPermissoes = servicos::store().donoDasPermissoes();
         zona.projetoDasPermissoes = servicos::projetos().porNome(u"proj"_s)->identidadeNoCatalogo();
         aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, nivel));
     }
@@ -460,7 +460,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoTaskControlAndApprovalMode) {
               (Json{{"ok", true}, {"operation", "review.approvalMode"}, {"enabled", true}}));
     EXPECT_EQ(pedir(Json{{"operation", "review.approvalMode"}, {"enabled", false}}, c.id, u"t3"_s),
               erro("approval_mode_local_only"));
-    EXPECT_TRUE(Store::instance().aprovarAntesDeGravar());
+    EXPECT_TRUE(servicos::store().aprovarAntesDeGravar());
     EXPECT_EQ(pedir(Json{{"operation", "review.approvalMode"}, {"enabled", "sim"}}, c.id, u"t4"_s),
               erro("invalid_review_request"));
 }
@@ -491,7 +491,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoMissionAndTheTaskList) {
         t.conversaId = c.id;
         t.titulo = i == 0 ? u"  "_s : u"Tarefa "_s + QString::number(i);
         t.estado = i == 59 ? models::EstadoTarefa::rodando : models::EstadoTarefa::terminou;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         t.inicio = 1'000 + i;
         t.fim = i == 59 ? std::nullopt : std::optional<qint64>(2'000 + i);
         tarefas << t;
@@ -637,7 +637,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoSharesResourcesOnlyWhenThePersonDoe
         // The fourth is an agent: only commands share their samples.
         t.tipo = i == 3 ? models::TipoTarefa::agente : models::TipoTarefa::comando;
         t.estado = models::EstadoTarefa::terminou;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         t.inicio = 1'000 + i;
         t.fim = 2'000 + i;
         tarefas << t;
@@ -674,9 +674,9 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoSharesResourcesOnlyWhenThePersonDoe
         return ids;
     };
     // Off by default: no task carries any.
-    EXPECT_TRUE(aguardar(Store::instance().setCompartilharMetricasCodigo(false)));
+    EXPECT_TRUE(aguardar(servicos::store().setCompartilharMetricasCodigo(false)));
     EXPECT_EQ(comRecursos("s1", false).size(), 0);
-    EXPECT_TRUE(aguardar(Store::instance().setCompartilharMetricasCodigo(true)));
+    EXPECT_TRUE(aguardar(servicos::store().setCompartilharMetricasCodigo(true)));
     EXPECT_EQ(comRecursos("s2", true).size(), 4);
     partes_da_raiz::refazerRecursosDasTarefas();
 }
@@ -715,7 +715,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasRefusals) {
 
     // With the local terminal shut the panel runs no git at all.
     Zona zona;
-    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.donoDasPermissoes = servicos::store().donoDasPermissoes();
     zona.projetoDasPermissoes = servicos::projetos().porNome(u"proj"_s)->identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(zona, Capacidade::terminalLocal, Permissao::negar));
     const std::optional<Json> negado = pedir(status, c.id, u"t7"_s);
@@ -731,7 +731,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasReviewHandsTheDiffEscapedToAWorker
     t.conversaFilhaId = u"p-filha"_s;
     servicos::tarefas().definirParaTeste({t});
     apoio::git(repo, {u"remote"_s, u"add"_s, u"origin"_s, u"https://github.com/dono/proj.git"_s});
-    cofre->itens.insert(u"git_token_"_s + Store::instance().chaveDoDonoDasTarefas() + u"_github.com"_s,
+    cofre->itens.insert(u"git_token_"_s + servicos::store().chaveDoDonoDasTarefas() + u"_github.com"_s,
                         u"ghp_abc123"_s);
     QStringList orientacoes;
     apoio::agentesDeTeste().aoOrientar = [&](Tarefa tarefa, QString texto) -> QCoro::Task<bool> {
@@ -800,7 +800,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasPushRunsOnceAndMergeWaitsForLiveWo
     const Tarefa outra = tarefaParalela();
     const QString pasta = CasaLumora::raiz() + u"/executor-receipts"_s;
     QDir().mkpath(pasta);
-    const QString chave = paralelas_execucao_unica::chaveDoRecibo(Store::instance().chaveDoDonoDasTarefas(), kAparelho,
+    const QString chave = paralelas_execucao_unica::chaveDoRecibo(servicos::store().chaveDoDonoDasTarefas(), kAparelho,
                                                                  kPar, u"t-lock"_s);
     const int fd = ::open(QFile::encodeName(pasta + u'/' + chave + u".lock"_s).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -896,7 +896,7 @@ TEST_F(CanalComProjeto, CanalExecutorArquivosListAndReadStayInsideTheProject) {
 
     // Files shut for the AI in this project: nothing is listed or read.
     Zona zona;
-    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.donoDasPermissoes = servicos::store().donoDasPermissoes();
     zona.projetoDasPermissoes = servicos::projetos().porNome(u"proj"_s)->identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, Permissao::negar));
     EXPECT_EQ(pedir(Json{{"operation", "project.read"}, {"path", "src/main.c"}}, c.id, u"l3"_s),
@@ -907,7 +907,7 @@ TEST_F(CanalComProjeto, CanalExecutorArquivosListAndReadStayInsideTheProject) {
 
 TEST_F(CanalComProjeto, CanalExecutorArquivosAtPerguntarAskOncePerProjectAndPairing) {
     // The files door starts at "perguntar".
-    aguardar(Store::instance().salvarCanalExecutor(kOutroPar, QString(40, u'c'), agoraS() + 3'600));
+    aguardar(servicos::store().salvarCanalExecutor(kOutroPar, QString(40, u'c'), agoraS() + 3'600));
     canal.segredos.insert(kOutroPar, QString(40, u'c'));
     canal.pareamentos.insert(kOutroPar, apoio::CanalSimulado::pareamentoAceito(kOutroPar, c.id, kAparelho));
     QList<PedidoDeAutorizacao> perguntas;
@@ -1002,7 +1002,7 @@ TEST_F(CanalComProjeto, CanalExecutorRevisaoRunsOnTheConversationsCheckpointsAnd
 
 TEST_F(CanalComProjeto, CanalExecutorParalelasCreateStartsAQueuedTaskTheListThenPlaces) {
     aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
-    aguardar(Store::instance().setMaxTarefasLongasSimultaneas(8));
+    aguardar(servicos::store().setMaxTarefasLongasSimultaneas(8));
     // Four workers of the conversation run already: the new task waits for a slot.
     QList<Tarefa> rodando;
     for (int i = 0; i < 4; ++i) {
@@ -1011,7 +1011,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasCreateStartsAQueuedTaskTheListThen
         t.conversaId = c.id;
         t.tipo = models::TipoTarefa::agente;
         t.estado = models::EstadoTarefa::rodando;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         t.inicio = relogio::agoraMs();
         rodando << t;
     }
@@ -1325,7 +1325,7 @@ protected:
 
 TEST_F(CanalComSsh, CanalExecutorSshFilesAndStatusComeOverTheConnection) {
     Zona zona;
-    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.donoDasPermissoes = servicos::store().donoDasPermissoes();
     zona.projetoDasPermissoes = servicos::projetos().porNome(u"remoto"_s)->identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, Permissao::permitir));
     // No live connection to the server: the panel is told this desktop cannot reach it.
@@ -1371,7 +1371,7 @@ TEST_F(CanalComSsh, CanalExecutorSshAFileChannelSlowToOpenTimesOut) {
     sshd.atrasarArquivosEmSeg(2);
     ASSERT_TRUE(sshd.iniciar());
     Zona zona;
-    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.donoDasPermissoes = servicos::store().donoDasPermissoes();
     zona.projetoDasPermissoes = servicos::projetos().porNome(u"remoto"_s)->identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, Permissao::permitir));
     conectar();

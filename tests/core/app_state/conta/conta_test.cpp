@@ -129,13 +129,13 @@ class Conta : public EstadoComConta {};
 TEST_F(Conta, RecusaDaSessaoLimpaContaERetrato) {
     for (int status : {401, 403, 404}) {
         sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
-        aguardar(Store::instance().setRetratoConta(sessao().conta()->toLocalSnapshot()));
+        aguardar(servicos::store().setRetratoConta(sessao().conta()->toLocalSnapshot()));
         servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(status, "{}"));
         int recusas = 0;
         const auto c = aguardar(sessao().carregarConta(true, std::nullopt, std::nullopt, [&] { ++recusas; }));
         EXPECT_FALSE(c) << status;
         EXPECT_FALSE(sessao().conta()) << status;
-        EXPECT_FALSE(Store::instance().retratoConta()) << status;
+        EXPECT_FALSE(servicos::store().retratoConta()) << status;
         EXPECT_EQ(recusas, 1) << status;
         EXPECT_FALSE(sessao().carregandoConta());
     }
@@ -166,8 +166,8 @@ TEST_F(Conta, CargaAdotaAConta) {
     ASSERT_TRUE(sessao().conta());
     EXPECT_EQ(sessao().conta()->name, QStringLiteral("Ana"));
     EXPECT_EQ(sessao().avatarDaConta(), QByteArray("hi"));
-    EXPECT_EQ(Store::instance().contaLocal(), QStringLiteral("ana@x.com")) << "the owner follows the account";
-    EXPECT_EQ(Store::instance().retratoConta(), c->toLocalSnapshot());
+    EXPECT_EQ(servicos::store().contaLocal(), QStringLiteral("ana@x.com")) << "the owner follows the account";
+    EXPECT_EQ(servicos::store().retratoConta(), c->toLocalSnapshot());
     EXPECT_EQ(sessao().freioDosEventos().recusas, 0);
     EXPECT_EQ(sessao().freioDoUso().recusas, 0);
     EXPECT_FALSE(sessao().carregandoConta());
@@ -216,8 +216,8 @@ TEST_F(Conta, TheAccountPictureIsDecodedOncePerPicture) {
 
 TEST_F(Conta, FalhaPassageiraMantemAConta) {
     sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
-    aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
-    aguardar(Store::instance().setRetratoConta(sessao().conta()->toLocalSnapshot()));
+    aguardar(servicos::store().setContaLocal(QStringLiteral("ana@x.com")));
+    aguardar(servicos::store().setRetratoConta(sessao().conta()->toLocalSnapshot()));
     int recusas = 0;
     const auto aoRecusar = [&] { ++recusas; };
 
@@ -238,7 +238,7 @@ TEST_F(Conta, FalhaPassageiraMantemAConta) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->id, QStringLiteral("u1"));
     EXPECT_EQ(sessao().conta()->id, QStringLiteral("u1"));
-    EXPECT_TRUE(Store::instance().retratoConta());
+    EXPECT_TRUE(servicos::store().retratoConta());
     EXPECT_EQ(recusas, 0);
     EXPECT_FALSE(sessao().carregandoConta());
 }
@@ -275,7 +275,7 @@ TEST_F(Conta, CargaMaisNovaVence) {
 
 TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
     const QString convidado = QStringLiteral("abc") + Store::sufixoDeConvidado();
-    aguardar(Store::instance().setContaLocal(convidado));
+    aguardar(servicos::store().setContaLocal(convidado));
     Conversation c = conversa(QStringLiteral("c1"));
     c.conta = convidado;
     c.remoteId = QStringLiteral("r1");
@@ -321,19 +321,19 @@ TEST_F(Conta, SemProvedorDeSyncInvalidaCargasPendentes) {
 // ---- Owner switch
 
 TEST_F(Conta, MesmoDonoComOutraCaixaNaoMudaNada) {
-    aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
-    aguardar(Store::instance().setActiveConversation(QStringLiteral("c1")));
+    aguardar(servicos::store().setContaLocal(QStringLiteral("ana@x.com")));
+    aguardar(servicos::store().setActiveConversation(QStringLiteral("c1")));
     aguardar(estado().lista().buscar(QStringLiteral("x")));
     QSignalSpy donoMudou(&sessao(), &SessaoDaConta::donoMudou);
     aguardar(sessao().trocarDonoLocal(QStringLiteral("  ANA@x.com ")));
-    EXPECT_EQ(Store::instance().activeConversationId(), QStringLiteral("c1"));
+    EXPECT_EQ(servicos::store().activeConversationId(), QStringLiteral("c1"));
     EXPECT_EQ(estado().lista().busca(), QStringLiteral("x"));
     EXPECT_EQ(donoMudou.count(), 0);
 }
 
 TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
-    aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
-    aguardar(Store::instance().setRetratoConta(lj(R"({"id":"x"})")));
+    aguardar(servicos::store().setContaLocal(QStringLiteral("ana@x.com")));
+    aguardar(servicos::store().setRetratoConta(lj(R"({"id":"x"})")));
     Conversation c = conversa(QStringLiteral("c1"));
     c.conta = QStringLiteral("ana@x.com");
     aguardar(servicos::db().upsertConversation(c));
@@ -365,7 +365,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     relogio::RelogioManual::atual()->avancar(10'000);
     girar();
     EXPECT_TRUE(servidor.pedidos().isEmpty()) << "the forgotten retry starts no pass";
-    EXPECT_FALSE(Store::instance().retratoConta());
+    EXPECT_FALSE(servicos::store().retratoConta());
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_TRUE(estado().lista().conversas().isEmpty()) << "the first account's conversations leave the list";
     EXPECT_TRUE(aguardar(servicos::db().getConversation(QStringLiteral("c1")))) << "but stay stored";

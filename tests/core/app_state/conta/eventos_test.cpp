@@ -133,11 +133,11 @@ TEST_F(ContaAoVivo, EventosMovemOCursorEChegamAoEspelho) {
 
     // A deletion of a conversation never seen here leaves both markers; one seen here goes.
     avancar(100);
-    ate([&] { return Store::instance().conversasApagadas().contains(QStringLiteral("r:r9")); });
-    EXPECT_TRUE(Store::instance().conversasApagadas().contains(QStringLiteral("c:c9")));
+    ate([&] { return servicos::store().conversasApagadas().contains(QStringLiteral("r:r9")); });
+    EXPECT_TRUE(servicos::store().conversasApagadas().contains(QStringLiteral("c:c9")));
     avancar(100);
     ate([&] { return !aguardar(servicos::db().getConversation(QStringLiteral("loc8"))); });
-    EXPECT_TRUE(Store::instance().conversasApagadas().contains(QStringLiteral("r:r8")));
+    EXPECT_TRUE(servicos::store().conversasApagadas().contains(QStringLiteral("r:r8")));
 }
 
 // A queue event reaches the shared queues only under the account and the queues the
@@ -175,11 +175,11 @@ TEST_F(ContaAoVivo, FilaDeOutraContaOuDeFilasRenovadasEhIgnorada) {
 }
 
 TEST_F(ContaAoVivo, TempoRealDesligadoOuSemChaveNaoLiga) {
-    aguardar(Store::instance().setTempoReal(false));
+    aguardar(servicos::store().setTempoReal(false));
     aguardar(sessao().ligarEventos());
     girar();
     EXPECT_EQ(pedidos(), 0);
-    aguardar(Store::instance().setTempoReal(true));
+    aguardar(servicos::store().setTempoReal(true));
     cofre->itens.remove(QStringLiteral("apikey_p1"));
     aguardar(sessao().ligarEventos());
     girar();
@@ -251,7 +251,7 @@ TEST_F(ContaAoVivo, IdDoAparelhoUnicoEComparilhado) {
     EXPECT_EQ(ia, ib);
     EXPECT_EQ(ia.size(), 64);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(ia).hasMatch());
-    EXPECT_EQ(Store::instance().idAparelho(), ia);
+    EXPECT_EQ(servicos::store().idAparelho(), ia);
     EXPECT_EQ(aguardar(sessao().garantirIdAparelho()), ia);
 }
 
@@ -260,7 +260,7 @@ TEST_F(ContaAoVivo, SessaoDoAparelhoACada45Segundos) {
     aguardar(sessao().registrarAparelho());
     ASSERT_EQ(servidor.pedidosEm(QStringLiteral("/zu/sessoes")).size(), 1);
     const Json corpo = json::ler(servidor.pedidosEm(QStringLiteral("/zu/sessoes")).first().corpo);
-    EXPECT_EQ(json::qs(corpo["aparelho_id"]), Store::instance().idAparelho());
+    EXPECT_EQ(json::qs(corpo["aparelho_id"]), servicos::store().idAparelho());
     EXPECT_EQ(json::qs(corpo["plataforma"]), plataforma::nome());
     EXPECT_TRUE(corpo.contains("nome") && corpo.contains("versao"));
     avancar(45'000);

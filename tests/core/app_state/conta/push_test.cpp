@@ -154,7 +154,7 @@ TEST_F(PushIsolado, AvisoDeTarefaLongaVaiComOIdRemoto) {
     EXPECT_EQ(enviado["link"], "lumora://conversa/rem-1?aba=longa");
     EXPECT_EQ(enviado["chave"], "m1#3#pausada");
     EXPECT_EQ(enviado["tipo"], "tarefa");
-    EXPECT_EQ(json::qs(enviado["aparelho_id"]), Store::instance().idAparelho());
+    EXPECT_EQ(json::qs(enviado["aparelho_id"]), servicos::store().idAparelho());
 
     // In the foreground nothing is sent.
     anfitriao.primeiroPlano = true;

@@ -39,7 +39,7 @@ protected:
         EstadoComConta::TearDown();
     }
     static std::optional<ProviderProfile> casa() { return estado().provedores().provedorDaCasa(); }
-    static QString dono() { return Store::instance().contaLocal(); }
+    static QString dono() { return servicos::store().contaLocal(); }
     QString chaveDe(const QString& id) const { return cofre->itens.value(u"apikey_"_s + id); }
     static bool algumComSync() {
         for (const ProviderProfile& p : estado().provedores().provedores())
@@ -51,7 +51,7 @@ protected:
 TEST_F(Sessao, SignInPostsTheTrimmedFieldsAndEntersTheAccount) {
     // The account work that follows a sign-in would open the events stream whenever its sync ends
     // first; this test reads only the sign-in, so no stream is left open at its end.
-    ASSERT_TRUE(aguardar(Store::instance().setTempoReal(false)));
+    ASSERT_TRUE(aguardar(servicos::store().setTempoReal(false)));
     servidor.roteirizar("POST", u"/zu/auth/signin"_s,
                         Roteiro::json(200, R"({"api_key":"k-nova","user":{"email":"Eu@X.com"}})"));
     aguardar(sessao().entrarNaConta(u"  Eu@X.com "_s, u" AMIGO1 "_s, u"  Ana "_s, u"signin"_s, u" s3nha "_s));
@@ -69,7 +69,7 @@ TEST_F(Sessao, SignInPostsTheTrimmedFieldsAndEntersTheAccount) {
     EXPECT_TRUE(p->builtin && p->supportsWeb && p->supportsImageGeneration);
     EXPECT_EQ(p->baseUrl, servidor.url());
     EXPECT_EQ(chaveDe(p->id), u"k-nova"_s);
-    EXPECT_EQ(Store::instance().activeProviderId(), p->id);
+    EXPECT_EQ(servicos::store().activeProviderId(), p->id);
     EXPECT_EQ(dono(), u"eu@x.com"_s);
     ASSERT_TRUE(sessao().conta());
     EXPECT_EQ(sessao().conta()->email, u"eu@x.com"_s);
@@ -78,7 +78,7 @@ TEST_F(Sessao, SignInPostsTheTrimmedFieldsAndEntersTheAccount) {
 
 TEST_F(Sessao, BlankNameAndReferralStayOutAndARefusalChangesNothing) {
     servidor.roteirizar("POST", u"/zu/auth/signup"_s, Roteiro::json(401, R"({"error":"senha"})"));
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"anterior@x.com"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"anterior@x.com"_s)));
     try {
         aguardar(sessao().entrarNaConta(u"a@b.com"_s, u"  "_s, QString(), u"signup"_s, u"x"_s));
         FAIL() << "a refused sign-up must throw";
@@ -92,7 +92,7 @@ TEST_F(Sessao, BlankNameAndReferralStayOutAndARefusalChangesNothing) {
 }
 
 TEST_F(Sessao, AnAnswerWithoutEmailTakesTheOwnerFromTheAccountLoad) {
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"xyz@aparelho.local"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"xyz@aparelho.local"_s)));
     Conversation doConvidado = conversa(u"g1"_s);
     doConvidado.conta = u"xyz@aparelho.local"_s;
     aguardar(servicos::db().upsertConversation(doConvidado));
@@ -109,7 +109,7 @@ TEST_F(Sessao, AnAnswerWithoutEmailTakesTheOwnerFromTheAccountLoad) {
 TEST_F(Sessao, GuestStartAsksForADeviceSessionUnderTheDevicesOwnKey) {
     servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, Roteiro::json(200, R"({"api_key":"k-conv"})"));
     aguardar(sessao().comecarComoConvidado());
-    const QString id = Store::instance().idAparelho();
+    const QString id = servicos::store().idAparelho();
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(json::ler(servidor.pedidosEm(u"/zu/auth/dispositivo"_s).first().corpo),
               Json({{"device_id", json::js(id)}}));
@@ -135,15 +135,15 @@ TEST_F(Sessao, SignOutWhoseGuestStartFailsLeavesNoAccountProfile) {
                         Roteiro::json(200, R"({"api_key":"k-nova","user":{"email":"eu@x.com"}})"));
     aguardar(sessao().entrarNaConta(u"eu@x.com"_s, {}, {}, u"signin"_s, u"x"_s));
     ASSERT_TRUE(algumComSync());
-    ASSERT_TRUE(aguardar(Store::instance().setLastSync(123)));
+    ASSERT_TRUE(aguardar(servicos::store().setLastSync(123)));
     servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, Roteiro::json(500, "{}"));
 
     aguardar(sessao().sairDaConta());
     EXPECT_FALSE(algumComSync());
     EXPECT_FALSE(sessao().saindoDaConta());
     EXPECT_FALSE(sessao().conta());
-    EXPECT_FALSE(Store::instance().retratoConta());
-    EXPECT_EQ(Store::instance().lastSync(), 0);
+    EXPECT_FALSE(servicos::store().retratoConta());
+    EXPECT_EQ(servicos::store().lastSync(), 0);
     EXPECT_TRUE(dono().endsWith(Store::sufixoDeConvidado()));
 }
 
@@ -164,7 +164,7 @@ TEST_F(Sessao, SignOutFallsBackToTheGuest) {
 TEST_F(Sessao, NoContactByEventsAndByTheFailureWindow) {
     AnfitriaoDaSessaoDeTeste anfitriao;
     SessaoDaConta isolada(anfitriao);
-    ASSERT_TRUE(aguardar(Store::instance().setTempoReal(false)));
+    ASSERT_TRUE(aguardar(servicos::store().setTempoReal(false)));
     EXPECT_FALSE(isolada.semContato());
     isolada.marcarFalhaDeRede();
     avancar(119'000);
@@ -173,7 +173,7 @@ TEST_F(Sessao, NoContactByEventsAndByTheFailureWindow) {
     EXPECT_FALSE(isolada.semContato()) << "exactly 120 s is over";
 
     // Real-time events wanted, an account profile, the stream down: no contact.
-    ASSERT_TRUE(aguardar(Store::instance().setTempoReal(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setTempoReal(true)));
     ProviderProfile p = perfil(u"p1"_s);
     p.zuSync = true;
     anfitriao.perfis = {p};
@@ -185,7 +185,7 @@ TEST_F(Sessao, NoContactByEventsAndByTheFailureWindow) {
 TEST_F(Sessao, ThemeIsStored) {
     aguardar(estado().definirTema(u"dark"_s));
     EXPECT_EQ(estado().modoDoTema(), u"dark"_s);
-    EXPECT_EQ(Store::instance().modoDoTema(), u"dark"_s);
+    EXPECT_EQ(servicos::store().modoDoTema(), u"dark"_s);
 }
 
 // The house profile "p1" carries the account; a chat request was refused.
@@ -231,7 +231,7 @@ TEST_F(Revalidacao, OnlyAnAuthRefusalOfTheSameSessionAsksTheServer) {
 
 TEST_F(Revalidacao, AValidSessionAndASignOutInProgressAnswerFalse) {
     servidor.roteirizar("GET", u"/zu/me"_s, Roteiro::json(200, me("u1", "eu@x.com")));
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu@x.com"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"eu@x.com"_s)));
     EXPECT_FALSE(revalidar(401, u"chave-1"_s));
     servidor.roteirizar("GET", u"/zu/me"_s, Roteiro::json(401, "{}"));
     sessao().definirSaindoDaContaParaTeste(true);
@@ -242,7 +242,7 @@ TEST_F(Revalidacao, AValidSessionAndASignOutInProgressAnswerFalse) {
 // The session check of a refused turn loads an account that answers another e-mail: the
 // owner switch ends every live session, yet the turn's stored answer reaches a final state.
 TEST_F(Revalidacao, AnOwnerSwitchDuringTheTurnLeavesNoStreamingAnswer) {
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu@x.com"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"eu@x.com"_s)));
     servidor.roteirizar("GET", u"/zu/me"_s, Roteiro::json(200, me("u2", "outro@x.com")));
     transporte->passos = {falha(LlmException(u"Não autorizado"_s, 401))};
     Conversation c = conversa(u"c"_s);
@@ -254,7 +254,7 @@ TEST_F(Revalidacao, AnOwnerSwitchDuringTheTurnLeavesNoStreamingAnswer) {
     ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
     girar();
 
-    EXPECT_EQ(Store::instance().contaLocal(), u"outro@x.com"_s);
+    EXPECT_EQ(servicos::store().contaLocal(), u"outro@x.com"_s);
     const auto resposta = assistente(c.id);
     ASSERT_TRUE(resposta);
     EXPECT_NE(resposta->status, QString::fromLatin1(models::statusStreaming));

@@ -26,7 +26,7 @@ public:
             abertas << (estado().conversaAberta().atual() ? estado().conversaAberta().atual()->id : u"-"_qs);
         });
     }
-    static std::optional<QString> ativa() { return Store::instance().activeConversationId(); }
+    static std::optional<QString> ativa() { return servicos::store().activeConversationId(); }
     static std::optional<Conversation> lida(const QString& id) {
         return aguardar(servicos::db().getConversation(id));
     }
@@ -127,7 +127,7 @@ TEST_F(Abertura, ASilentOpeningPublishesOnlyOverTheExpectedConversation) {
     aguardar(estado().conversaAberta().abrirConversa(u"b"_qs, std::nullopt, false));
     EXPECT_EQ(estado().conversaAberta().atual()->id, u"a");
     // A silent reload of the open conversation, not remembered as active.
-    aguardar(Store::instance().setActiveConversation(std::nullopt));
+    aguardar(servicos::store().setActiveConversation(std::nullopt));
     aguardar(estado().conversaAberta().abrirConversa(u"a"_qs, false, false));
     EXPECT_FALSE(ativa());
 }
@@ -155,7 +155,7 @@ TEST_F(Abertura, StoredQueuedPromptsComeBackPaused) {
 }
 
 TEST_F(Abertura, ANewChatReusesTheEmptyOneAndTakesTheDefaults) {
-    ASSERT_TRUE(aguardar(Store::instance().setDefaultThinking(u"high"_qs)));
+    ASSERT_TRUE(aguardar(servicos::store().setDefaultThinking(u"high"_qs)));
     const Conversation primeira = aguardar(estado().conversaAberta().novaConversa());
     EXPECT_EQ(primeira.title, u"Nova conversa");
     EXPECT_EQ(primeira.providerId, u"p1");
@@ -184,11 +184,11 @@ TEST_F(Abertura, AnotherOwnersEmptyChatIsNotReused) {
 }
 
 TEST_F(Abertura, ANewChatInZuModeResetsTheDefault) {
-    ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setDefaultZu(true)));
     const Conversation c = aguardar(estado().conversaAberta().novaConversa());
     EXPECT_TRUE(c.zu);
     EXPECT_FALSE(c.codigo);
-    EXPECT_FALSE(Store::instance().defaultZu());
+    EXPECT_FALSE(servicos::store().defaultZu());
     EXPECT_TRUE(lida(c.id)->zu);
 }
 
@@ -212,8 +212,8 @@ TEST_F(Abertura, TheEmptyScreenForgetsTheOpenConversation) {
     guardar(u"a"_qs, {.projeto = u"app"_qs});
     aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
     MapaDeListas escolhas{{QString(), {u"mcp-x"_qs}}, {u"a"_qs, {u"mcp-y"_qs}}};
-    ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(escolhas)));
-    ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setMcpsPorConversa(escolhas)));
+    ASSERT_TRUE(aguardar(servicos::store().setDefaultZu(true)));
     estado().ajustes().marcarModoEscolhido(QString());
     const qint64 geracao = estado().conversaAberta().geracaoDaAbertura();
     estado().conversaAberta().novoChat();
@@ -221,8 +221,8 @@ TEST_F(Abertura, TheEmptyScreenForgetsTheOpenConversation) {
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_GT(estado().conversaAberta().geracaoDaAbertura(), geracao);
     EXPECT_FALSE(estado().ajustes().modoEscolhido().contains(QString()));
-    EXPECT_EQ(Store::instance().mcpsPorConversa(), (MapaDeListas{{u"a"_qs, {u"mcp-y"_qs}}}));
-    EXPECT_FALSE(Store::instance().defaultZu());
+    EXPECT_EQ(servicos::store().mcpsPorConversa(), (MapaDeListas{{u"a"_qs, {u"mcp-y"_qs}}}));
+    EXPECT_FALSE(servicos::store().defaultZu());
     EXPECT_FALSE(servicos::projetos().atual());
     EXPECT_FALSE(ativa());
 }
@@ -285,7 +285,7 @@ TEST_F(Abertura, APlaceIsLockedOnceAConversationStarted) {
 
 TEST_F(Abertura, MovingAConversationBetweenPlaces) {
     registrarProjeto(u"app"_qs, pasta.path());
-    ASSERT_TRUE(aguardar(Store::instance().setPastas({u"ideias"_qs, u"trabalho"_qs})));
+    ASSERT_TRUE(aguardar(servicos::store().setPastas({u"ideias"_qs, u"trabalho"_qs})));
     Conversation noApp = guardar(u"no-app"_qs, {.projeto = u"app"_qs});
     noApp.codigo = true;
     aguardar(servicos::db().upsertConversation(noApp));
@@ -342,7 +342,7 @@ TEST_F(Abertura, MovingAConversationBetweenPlaces) {
 
 TEST_F(Abertura, ANewChatInAChatFolderIsAChatAndOneInAProjectWorksInCode) {
     registrarProjeto(u"app"_qs, pasta.path());
-    ASSERT_TRUE(aguardar(Store::instance().setPastas({u"ideias"_qs})));
+    ASSERT_TRUE(aguardar(servicos::store().setPastas({u"ideias"_qs})));
     const struct {
         const char* nome;
         QString lugar;

@@ -155,7 +155,7 @@ TEST_F(Envio, AnswersInARowReadNoWholeHistoryAndSendWhatTheRowsHold) {
     };
     // The memory learnt every few answers asks the model too, after the answer: only the turns'
     // requests are compared here.
-    ASSERT_TRUE(aguardar(Store::instance().setMemoriaAtiva(false)));
+    ASSERT_TRUE(aguardar(servicos::store().setMemoriaAtiva(false)));
     for (const Caso& caso : casos) {
         const QString id = u"seguida-"_s + QString::fromLatin1(caso.nome).replace(u' ', u'-');
         Conversation c = nova(id);

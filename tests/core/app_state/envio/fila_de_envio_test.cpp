@@ -51,7 +51,7 @@ public:
     }
     QCoro::Task<Json> lerPlanoDoServidor(QString, QString) override { co_return Json::object(); }
     QString hashDoPlano(const QString& texto) const override { return texto; }
-    Store& store() const override { return Store::instance(); }
+    Store& store() const override { return servicos::store(); }
     Db& db() const override { return servicos::db(); }
     MissoesLongas& missoesLongas() const override { return servicos::missoesLongas(); }
     bool planoJaTemResposta(const QList<Message>&, const Message&) const override { return false; }
@@ -125,7 +125,7 @@ public:
     apoio::AnfitriaoDaCaixaDeTeste anfitriaoDaCaixa;
     CaixaDaEquipe caixa{anfitriaoDaCaixa};
     ChatCompartilhado chat{[]() -> Db& { return servicos::db(); },
-                           []() -> Store& { return Store::instance(); }, caixa};
+                           []() -> Store& { return servicos::store(); }, caixa};
 };
 
 Message naFila(const QString& conversaId, const QString& texto) {

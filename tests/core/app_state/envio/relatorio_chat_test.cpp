@@ -54,7 +54,7 @@ public:
 TEST_F(RelatorioPeloChat, AnOrderIsAnsweredInTheChatAndMirroredWithTheLocalIdAndWholeSeconds) {
     servidorMcp(u"Loja"_s, true);
     servidorMcp(u"Agenda"_s, false);
-    aguardar(Store::instance().setTitulosAutomaticos(true));
+    aguardar(servicos::store().setTitulosAutomaticos(true));
     relogio::RelogioManual::atual()->avancar(999); // 1,700,000,000,999 ms
     const Conversation c = guardada(u"c1"_s);
     estado().conversaAberta().mudarAtual(c);
@@ -142,7 +142,7 @@ TEST_F(RelatorioPeloChat, OnlyAnOrderForOneServerOfTheConversationIsHandled) {
         const Conversation c = guardada(u"c%1"_s.arg(++n));
         MapaDeListas mapa;
         if (!caso.escolhidos.isEmpty()) mapa.insert(c.id, caso.escolhidos);
-        aguardar(Store::instance().setMcpsPorConversa(mapa));
+        aguardar(servicos::store().setMcpsPorConversa(mapa));
         EXPECT_EQ(aguardar(estado().envio().relatorioPeloChat(c, caso.texto)), caso.tratado) << caso.nome;
         EXPECT_EQ(mensagensDe(c.id).size(), caso.tratado ? 2 : 0) << caso.nome;
     }

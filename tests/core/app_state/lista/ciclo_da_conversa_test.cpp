@@ -46,7 +46,7 @@ public:
         estado().provedores().definirProvedores({p});
     }
     static std::optional<QString> preferencia(const QString& chave) {
-        return Store::instance().preferencias().lerTexto(chave);
+        return servicos::store().preferencias().lerTexto(chave);
     }
 };
 
@@ -165,13 +165,13 @@ TEST_F(Ciclo, ADeletionTheAccountDoesNotConfirmKeepsEverything) {
         EXPECT_TRUE(lida(u"a"_qs));
         EXPECT_TRUE(conta.tem(u"srv-1"_qs));
     }
-    EXPECT_TRUE(Store::instance().conversasApagadas().isEmpty());
+    EXPECT_TRUE(servicos::store().conversasApagadas().isEmpty());
 }
 
 TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
     aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     ASSERT_TRUE(aguardar(s.setResumosConversas({{u"a"_qs, u"• bolo"_qs}, {u"b"_qs, u"• outra"_qs}})));
     lista().restaurarResumos();
     ASSERT_TRUE(aguardar(s.setMcpsPorConversa({{u"a"_qs, {u"x"_qs}}, {u"b"_qs, {u"y"_qs}}})));
@@ -239,11 +239,11 @@ TEST_F(Ciclo, DeletingHereOnlyNeverTouchesTheServerOrUnrelatedPreferences) {
     // No summary: the summaries are not rewritten.
     EXPECT_FALSE(preferencia(u"resumos_conversas"_qs));
     // A conversation that does not sync leaves no tombstone.
-    EXPECT_TRUE(Store::instance().conversasApagadas().isEmpty());
+    EXPECT_TRUE(servicos::store().conversasApagadas().isEmpty());
     // A server deletion event passes the server id as the tombstone.
     guardar(u"de-evento"_qs);
     EXPECT_TRUE(aguardar(lista().excluirConversa(u"de-evento"_qs, false, u"srv-evento"_qs)));
-    EXPECT_TRUE(Store::instance().conversasApagadas().contains(u"r:srv-evento"_qs));
+    EXPECT_TRUE(servicos::store().conversasApagadas().contains(u"r:srv-evento"_qs));
 }
 
 TEST_F(Ciclo, SharingNeedsAnUploadedConversationAndAnAccount) {
@@ -287,7 +287,7 @@ TEST_F(Ciclo, ASharedRoomsSettingsApplyOnlyWhatChanged) {
     c.webMode = u"auto"_qs;
     c.thinking = u"auto"_qs;
     aguardar(servicos::db().upsertConversation(c));
-    ASSERT_TRUE(aguardar(Store::instance().setMcpsCravados({{u"sala"_qs, {u"a"_qs, u"b"_qs}}})));
+    ASSERT_TRUE(aguardar(servicos::store().setMcpsCravados({{u"sala"_qs, {u"a"_qs, u"b"_qs}}})));
     QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
     // The same servers in another order, an unknown web mode: nothing changes.
     aguardar(lista().ajustarConversaCompartilhada(u"sala"_qs, QStringList{u"b"_qs, u"a"_qs}, std::nullopt,
@@ -303,6 +303,6 @@ TEST_F(Ciclo, ASharedRoomsSettingsApplyOnlyWhatChanged) {
     EXPECT_EQ(depois.webMode, u"on");
     EXPECT_TRUE(depois.web);
     EXPECT_EQ(depois.thinking, u"high");
-    EXPECT_EQ(Store::instance().mcpsCravados().value(u"sala"_qs), (QStringList{u"a"_qs, u"c"_qs}));
+    EXPECT_EQ(servicos::store().mcpsCravados().value(u"sala"_qs), (QStringList{u"a"_qs, u"c"_qs}));
     EXPECT_EQ(mudou.count(), 1);
 }

@@ -48,8 +48,8 @@ TEST_F(ListaTeste, APageHoldsFiftyAndTellsThatMoreExist) {
 }
 
 TEST_F(ListaTeste, RowsGroupFoldersPinnedFirstAndLooseLast) {
-    ASSERT_TRUE(aguardar(Store::instance().setPastas({u"vazia"_qs, u"notas"_qs})));
-    ASSERT_TRUE(aguardar(Store::instance().setOrdemPastas({u"app"_qs})));
+    ASSERT_TRUE(aguardar(servicos::store().setPastas({u"vazia"_qs, u"notas"_qs})));
+    ASSERT_TRUE(aguardar(servicos::store().setOrdemPastas({u"app"_qs})));
     Projeto app;
     app.nome = u"app"_qs;
     app.caminho = pasta.path();
@@ -59,7 +59,7 @@ TEST_F(ListaTeste, RowsGroupFoldersPinnedFirstAndLooseLast) {
     guardar(u"no-app"_qs, {.projeto = u"app"_qs, .em = kBase + 3});
     guardar(u"nota"_qs, {.projeto = u"notas"_qs, .em = kBase + 2});
     // Collapsing the loose group is ignored; a folder collapses.
-    ASSERT_TRUE(aguardar(Store::instance().setGruposRecolhidos({u"p:"_qs, u"p:notas"_qs})));
+    ASSERT_TRUE(aguardar(servicos::store().setGruposRecolhidos({u"p:"_qs, u"p:notas"_qs})));
     lista().restaurarGruposRecolhidos();
     aguardar(lista().recarregarConversas());
     EXPECT_EQ(linhas(), (QStringList{u"#fixadas(1)"_qs, u"fixa-no-app"_qs, u"#p:app(1)"_qs, u"no-app"_qs,
@@ -122,7 +122,7 @@ TEST_F(ListaTeste, ArchivedAndOtherOwnersConversationsStayOut) {
     EXPECT_EQ(lista().contagemPorProjeto(), (QMap<QString, int>{{u""_qs, 2}}));
     // Another account's conversation is never archived from here.
     aguardar(lista().definirConversaArquivada(u"alheia"_qs, true));
-    EXPECT_FALSE(Store::instance().conversasArquivadas().contains(u"alheia"_qs));
+    EXPECT_FALSE(servicos::store().conversasArquivadas().contains(u"alheia"_qs));
     aguardar(lista().definirConversaArquivada(u"arquivada"_qs, false));
     EXPECT_EQ(ids(), (QStringList{u"minha"_qs, u"arquivada"_qs, u"sem-dono"_qs}));
 }
@@ -132,7 +132,7 @@ TEST_F(ListaTeste, ARefreshStartedUnderAnotherOwnerPublishesNothing) {
     QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
     BancoRetido banco = reterBanco();
     auto refresh = lista().recarregarConversas();
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_qs)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"outra"_qs)));
     banco.soltar();
     aguardar(std::move(refresh));
     EXPECT_TRUE(lista().conversas().isEmpty());
@@ -173,7 +173,7 @@ TEST_F(ListaTeste, SixExpandedFoldersGrowAfterAPublishAndTheSeventhWaits) {
             guardar(QStringLiteral("f%1-%2").arg(f).arg(k),
                     {.projeto = QStringLiteral("f%1").arg(f), .em = kBase + f * 10 + k});
     // A collapsed folder is never grown.
-    ASSERT_TRUE(aguardar(Store::instance().setGruposRecolhidos({u"p:f3"_qs})));
+    ASSERT_TRUE(aguardar(servicos::store().setGruposRecolhidos({u"p:f3"_qs})));
     lista().restaurarGruposRecolhidos();
     aguardar(lista().recarregarConversas());
     const auto daPasta = [](int f) {
@@ -200,7 +200,7 @@ TEST_F(ListaTeste, SixExpandedFoldersGrowAfterAPublishAndTheSeventhWaits) {
     // Collapsing and expanding the eighth completes it.
     aguardar(lista().alternarGrupo(u"p:f8"_qs));
     EXPECT_TRUE(lista().grupoRecolhido(u"p:f8"_qs));
-    EXPECT_TRUE(Store::instance().gruposRecolhidos().contains(u"p:f8"_qs));
+    EXPECT_TRUE(servicos::store().gruposRecolhidos().contains(u"p:f8"_qs));
     aguardar(lista().alternarGrupo(u"p:f8"_qs));
     EXPECT_EQ(daPasta(8), 2);
     EXPECT_TRUE(linhas().contains(u"#p:f8(2)"_qs));
@@ -212,12 +212,12 @@ TEST_F(ListaTeste, ProjectGroupingIsTheOnlyChoice) {
     aguardar(lista().recarregarConversas());
     aguardar(lista().definirAgrupamento());
     EXPECT_EQ(lista().agrupamento(), models::Agrupamento::projeto);
-    EXPECT_EQ(Store::instance().agrupamentoSalvo(), std::optional(u"projeto"_qs));
+    EXPECT_EQ(servicos::store().agrupamentoSalvo(), std::optional(u"projeto"_qs));
     EXPECT_EQ(linhas(), (QStringList{u"#p:x(1)"_qs, u"a"_qs}));
 }
 
 TEST_F(ListaComConta, CreatingAFolderStampsItAfterItsDeletion) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const qint64 agora = agoraSeg();
     const struct {
         const char* nome;
@@ -261,7 +261,7 @@ TEST_F(ListaComConta, CreatingAFolderStampsItAfterItsDeletion) {
 }
 
 TEST_F(ListaTeste, ForgettingAProjectStampsItsDeletionAfterItsLastChange) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     Projeto p;
     p.nome = u"velho"_qs;
     servicos::projetos().registrar(p);
@@ -322,7 +322,7 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
         return t;
     };
     using E = models::EstadoTarefa;
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = servicos::store().chaveDoDonoDasTarefas();
     // Newest first.
     servicos::tarefas().definirParaTeste({
         tarefa(u"t1"_qs, u"rodando"_qs, E::rodando, QString()),
@@ -422,7 +422,7 @@ TEST(FiltrosDaLista, EqualityIgnoresOrderButNotFlagsOrSubsets) {
 }
 
 TEST_F(ListaTeste, AProjectDeletedAtOrAfterItsRegistrationIsRemovedFromTheList) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     ASSERT_TRUE(aguardar(s.setProjetosEm({{u"voltou"_qs, 101}, {u"foi"_qs, 101}})));
     ASSERT_TRUE(
         aguardar(s.setProjetosApagados({{u"voltou"_qs, 100}, {u"foi"_qs, 101}, {u"sem-registro"_qs, 5}})));

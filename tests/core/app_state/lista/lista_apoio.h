@@ -31,7 +31,7 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(QStringLiteral("eu"))));
+        ASSERT_TRUE(aguardar(servicos::store().setContaLocal(QStringLiteral("eu"))));
         lista().definirAgrupamentoParaTeste(models::Agrupamento::projeto);
     }
 

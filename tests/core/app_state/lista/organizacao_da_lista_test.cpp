@@ -79,7 +79,7 @@ TEST_F(ListaTeste, WhyAFolderMayNotBeDeleted) {
 }
 
 TEST_F(ListaTeste, DeletingAnEmptyFolderStampsItsDeletionAfterItsCreation) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const qint64 agora = agoraSeg();
     const struct {
         const char* nome;
@@ -111,7 +111,7 @@ TEST_F(ListaTeste, DeletingAnEmptyFolderStampsItsDeletionAfterItsCreation) {
 }
 
 TEST_F(ListaTeste, DeletingAFolderThatIsALocalProjectForgetsAndClosesIt) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     Projeto p;
     p.nome = u"app"_qs;
     p.caminho = pasta.path();
@@ -125,7 +125,7 @@ TEST_F(ListaTeste, DeletingAFolderThatIsALocalProjectForgetsAndClosesIt) {
 }
 
 TEST_F(ListaTeste, AFolderWithConversationsIsEmptiedOrDeletedWithThem) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     for (const QString& id : {u"a"_qs, u"b"_qs, u"c"_qs, u"arq"_qs})
         guardar(id, {.projeto = u"trabalho"_qs, .em = kBase});
     guardar(u"fora"_qs, {.em = kBase});
@@ -168,7 +168,7 @@ TEST_F(ListaTeste, DeletingAConnectionWithItsConversationsRefusesBeforeAnyGoes) 
 }
 
 TEST_F(ListaTeste, RenamingAFolderMovesEveryConversationAndMergesWithAnExistingName) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     guardar(u"a"_qs, {.projeto = u"velha"_qs, .em = kBase});
     guardar(u"arq"_qs, {.projeto = u"velha"_qs, .em = kBase});
     guardar(u"b"_qs, {.projeto = u"nova"_qs, .em = kBase});
@@ -222,7 +222,7 @@ TEST_F(ListaTeste, DraggingAFolderPlacesItJustBeforeTheTarget) {
         EXPECT_EQ(org::ordemComArrasto(pastas, c.arrastada, c.alvo), c.esperado);
     }
 
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     for (const QString& nome : pastas)
         aguardar(lista().criarPasta(nome));
     avancar(5'000);
@@ -233,7 +233,7 @@ TEST_F(ListaTeste, DraggingAFolderPlacesItJustBeforeTheTarget) {
 }
 
 TEST_F(ListaTeste, CollapsedGroupsAreStoredInTheOrderTheyWereCollapsedUpTo200) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     QStringList chaves;
     for (int i = 0; i < 201; ++i)
         chaves << u"p:g"_qs + QString::number(200 - i);
@@ -253,7 +253,7 @@ TEST_F(ListaTeste, CollapsedGroupsAreStoredInTheOrderTheyWereCollapsedUpTo200) {
 // reads the folders while the change is on its way to the file, and the change stands, here
 // and on the account.
 TEST_F(ListaComConta, AFolderMadeOrDeletedWhileTheWorkspaceAnswerIsOnItsWayOutlivesTheAnswer) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     const qint64 agora = agoraSeg();
     const struct {
         const char* nome;
@@ -313,7 +313,7 @@ TEST_F(ListaComConta, AFolderMadeOrDeletedWhileTheWorkspaceAnswerIsOnItsWayOutli
 // The folders reordered while a workspace pass waits for an older order of the account: the
 // order made here stands.
 TEST_F(ListaComConta, AFolderOrderMadeWhileTheWorkspaceAnswerIsOnItsWayOutlivesTheAnswer) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     for (const QString& nome : {u"a"_qs, u"b"_qs})
         aguardar(lista().criarPasta(nome));
     ate([&] { return conta.salvamentosDoEspaco > 0 && estado().sincronia().espelho().ocioso(); });
@@ -344,7 +344,7 @@ TEST_F(ListaComConta, AFolderOrderMadeWhileTheWorkspaceAnswerIsOnItsWayOutlivesT
 // created after any deletion of it, so the account's copy of the old name never comes back
 // and an earlier deletion of the new name does not take it away.
 TEST_F(ListaComConta, ARenamedFolderStaysRenamedOnTheAccount) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     guardar(u"dentro"_qs, {.projeto = u"velha"_qs, .em = kBase});
     ASSERT_TRUE(aguardar(s.setPastasApagadas({{u"nova"_qs, agoraSeg() - 100}})));
     aguardar(lista().criarPasta(u"velha"_qs));

@@ -39,7 +39,7 @@ protected:
         aguardar(servicos::db().upsertMessage(r));
     }
     void resumir(const QString& id, bool forcar) { aguardar(lista().atualizarResumoAutomatico(id, forcar)); }
-    static QString guardado(const QString& id) { return Store::instance().resumosConversas().value(id); }
+    static QString guardado(const QString& id) { return servicos::store().resumosConversas().value(id); }
 };
 
 } // namespace
@@ -69,7 +69,7 @@ TEST_F(Resumos, NeedsAPromptAndAFinishedAnswer) {
     }
     // Stored whole in the preference, trimmed.
     EXPECT_EQ(guardado(u"c0"_s), u"• Tratou do jardim\n• Decidiu regar de manhã"_s);
-    EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c1"_s));
+    EXPECT_FALSE(servicos::store().resumosConversas().contains(u"c1"_s));
     // The conversation's own model.
     EXPECT_EQ(transporte->pedidosDeResumo.first().modelo, u"modelo-a"_s);
     // Apart from the turns: no turn was asked.
@@ -161,8 +161,8 @@ TEST_F(Resumos, DeletingTheConversationForgetsItsSummary) {
     aguardar(servicos::db().upsertConversation(c));
     EXPECT_TRUE(aguardar(lista().excluirConversa(u"c"_s)));
     EXPECT_TRUE(lista().resumoDaConversa(u"c"_s).isEmpty());
-    EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c"_s));
-    EXPECT_TRUE(Store::instance().resumosConversas().contains(u"d"_s));
+    EXPECT_FALSE(servicos::store().resumosConversas().contains(u"c"_s));
+    EXPECT_TRUE(servicos::store().resumosConversas().contains(u"d"_s));
 }
 
 TEST_F(Resumos, ALongConversationSendsTheEndOfItsWholeTranscript) {

@@ -32,7 +32,7 @@ protected:
         cofre->itens.insert(u"apikey_sync"_s, u"chave-s"_s);
         estado().sessaoDaConta().definirContaParaTeste(ZuAccount::fromJson(
             json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})"))));
-        ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(u"aparelho-1"_s)));
+        ASSERT_TRUE(aguardar(servicos::store().setIdAparelho(u"aparelho-1"_s)));
         c = nova(u"c1"_s);
         aguardar(servicos::db().upsertConversation(c));
     }

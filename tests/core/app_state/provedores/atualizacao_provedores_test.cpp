@@ -25,7 +25,7 @@ public:
         EstadoTeste::SetUp();
         abrirStore();
         // The conversations' owner is settled before an update captures it.
-        aguardar(Store::instance().setContaLocal(u"ana@x.com"_qs));
+        aguardar(servicos::store().setContaLocal(u"ana@x.com"_qs));
         refazerParteDaRaiz<AtualizadorDeProvedores>();
         escrever(u"instalada"_qs, "0.1.0");
         escrever(u"publicada"_qs, "0.2.0");
@@ -96,7 +96,7 @@ public:
         estado().provedores().definirProvedores(lista);
     }
     static qint64 conferidoEm() {
-        return Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).value_or(-1);
+        return servicos::store().preferencias().lerInteiro(u"provedores_conferido_em"_qs).value_or(-1);
     }
 
     // How often the registry was asked for the published version.
@@ -145,7 +145,7 @@ TEST_F(AgentesFalsos, ComOInterruptorDesligadoSoConfere) {
     EXPECT_TRUE(npm().isEmpty());
     EXPECT_EQ(consultas(), 1);
     EXPECT_TRUE(a.estadoDe(u"qwen"_qs).disponivel);
-    EXPECT_EQ(Store::instance().preferencias().lerBool(u"provedores_atualizar_auto"_qs), false);
+    EXPECT_EQ(servicos::store().preferencias().lerBool(u"provedores_atualizar_auto"_qs), false);
 }
 
 TEST_F(AgentesFalsos, ConversaUsandoOAgenteImpedeAAtualizacao) {
@@ -193,7 +193,7 @@ TEST_F(AgentesFalsos, ChecagemDiariaSoDepoisDe24Horas) {
     a.definirAutomatico(false);
     a.iniciar();
     ate([&] { return !a.conferindo() && consultas() == 1; });
-    auto& p = Store::instance().preferencias();
+    auto& p = servicos::store().preferencias();
     aguardar(p.gravar(u"provedores_conferido_em"_qs, relogio::agoraMs() + AtualizadorDeProvedores::kHoraMs -
                                                          23 * AtualizadorDeProvedores::kHoraMs));
     relogio::RelogioManual::atual()->avancar(AtualizadorDeProvedores::kHoraMs);
@@ -231,7 +231,7 @@ TEST_F(AgentesFalsos, AtualizacaoRenovaOVeredictoCodeDosPerfisNaVersaoNova) {
     EXPECT_EQ(versaoDoVeredicto(perfis()[0]), u"0.2.0");
     EXPECT_EQ(versaoDoVeredicto(perfis()[1]), u"0.2.0");
     EXPECT_TRUE(versaoDoVeredicto(perfis()[2]).isEmpty()) << "an API profile is left alone";
-    const auto guardados = Store::instance().loadProviders();
+    const auto guardados = servicos::store().loadProviders();
     ASSERT_EQ(guardados.size(), 3);
     EXPECT_EQ(versaoDoVeredicto(guardados[0]), u"0.2.0") << "the renewed verdict is stored";
 

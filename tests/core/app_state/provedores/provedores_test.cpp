@@ -79,18 +79,18 @@ TEST_F(ProvedoresNaRaiz, DonoDasConversasEVisibilidadeDasTarefas) {
     minha.conta = QStringLiteral("ana@x.com");
     estado().lista().definirConversasParaTeste({sem, minha});
     EXPECT_TRUE(servicos::tarefas().conversaVisivel("sem-dono"));
-    aguardar(Store::instance().setContaLocal(QStringLiteral("  ANA@x.com ")));
+    aguardar(servicos::store().setContaLocal(QStringLiteral("  ANA@x.com ")));
     EXPECT_EQ(estado().sessaoDaConta().contaDasConversas(), QStringLiteral("ana@x.com"));
     EXPECT_FALSE(servicos::tarefas().conversaVisivel("sem-dono"));
     EXPECT_TRUE(servicos::tarefas().conversaVisivel("minha"));
-    aguardar(Store::instance().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
+    aguardar(servicos::store().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
     EXPECT_TRUE(servicos::tarefas().conversaVisivel("sem-dono"));
     EXPECT_FALSE(servicos::tarefas().conversaVisivel(""));
 }
 
 TEST_F(ServicoDeProvedores, ProvedorAtivoEDaConversa) {
     provedores.definirProvedores({perfil("a"), perfil("b")});
-    aguardar(Store::instance().definirProvedorAtivo(QStringLiteral("b")));
+    aguardar(servicos::store().definirProvedorAtivo(QStringLiteral("b")));
     EXPECT_EQ(provedores.provedorAtivo()->id, QStringLiteral("b"));
     // An open conversation decides, even when it names no profile: then the first one.
     anfitriao.aberta = conversa("c", QStringLiteral("sumiu"));
@@ -102,10 +102,10 @@ TEST_F(ServicoDeProvedores, ProvedorAtivoEDaConversa) {
 TEST_F(ServicoDeProvedores, SalvarOPrimeiroOTornaAtivo) {
     QSignalSpy avisos(&provedores, &Provedores::mudou);
     aguardar(provedores.salvarProvedor(perfil("a"), QStringLiteral("  chave-a  ")));
-    EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a"));
+    EXPECT_EQ(servicos::store().activeProviderId(), QStringLiteral("a"));
     EXPECT_EQ(cofre->itens.value(QStringLiteral("apikey_a")), QStringLiteral("chave-a"));
     aguardar(provedores.salvarProvedor(perfil("b")));
-    EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a"));
+    EXPECT_EQ(servicos::store().activeProviderId(), QStringLiteral("a"));
     ProviderProfile a2 = perfil("a", QStringLiteral("outro"));
     aguardar(provedores.salvarProvedor(a2, QString()));
     ASSERT_EQ(provedores.provedores().size(), 2);
@@ -113,18 +113,18 @@ TEST_F(ServicoDeProvedores, SalvarOPrimeiroOTornaAtivo) {
     EXPECT_FALSE(cofre->itens.contains(QStringLiteral("apikey_a"))) << "an empty key deletes the stored one";
     EXPECT_EQ(avisos.count(), 3);
     // What was saved reads back.
-    const QList<ProviderProfile> lidos = Store::instance().loadProviders();
+    const QList<ProviderProfile> lidos = servicos::store().loadProviders();
     ASSERT_EQ(lidos.size(), 2);
     EXPECT_EQ(lidos.at(1).id, QStringLiteral("b"));
 
     aguardar(provedores.removerProvedor(QStringLiteral("a")));
-    EXPECT_EQ(Store::instance().loadProviders().size(), 1);
-    EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a")) << "the caller chooses another";
+    EXPECT_EQ(servicos::store().loadProviders().size(), 1);
+    EXPECT_EQ(servicos::store().activeProviderId(), QStringLiteral("a")) << "the caller chooses another";
 }
 
 TEST_F(ServicoDeProvedores, UmCofreQueNaoRespondeNaoDeixaNadaGuardado) {
     aguardar(provedores.salvarProvedor(perfil("a"), QStringLiteral("chave-a")));
-    const auto antes = Store::instance().loadProviders();
+    const auto antes = servicos::store().loadProviders();
     QSignalSpy avisos(&provedores, &Provedores::mudou);
     cofre->falharGravacoes = true;
     // A new profile and a changed one: the vault refuses the key, so neither list changes.
@@ -135,7 +135,7 @@ TEST_F(ServicoDeProvedores, UmCofreQueNaoRespondeNaoDeixaNadaGuardado) {
         CofreIndisponivel);
     ASSERT_EQ(provedores.provedores().size(), 1);
     EXPECT_EQ(provedores.provedores().first().model, perfil("a").model);
-    EXPECT_EQ(Store::instance().loadProviders().size(), antes.size());
+    EXPECT_EQ(servicos::store().loadProviders().size(), antes.size());
     EXPECT_EQ(cofre->itens.value(QStringLiteral("apikey_a")), QStringLiteral("chave-a"));
     EXPECT_FALSE(cofre->itens.contains(QStringLiteral("apikey_b")));
     EXPECT_EQ(avisos.count(), 0);
@@ -232,7 +232,7 @@ TEST_F(ServicoDeProvedores, SondagemRecusadaDaCasaComDonoConvidado) {
     casa.baseUrl = servidor.url();
     casa.zuSync = true;
     provedores.definirProvedores({casa});
-    aguardar(Store::instance().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
+    aguardar(servicos::store().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
     ProviderProfile sondado = casa;
     aguardar(provedores.detectarCapacidades(sondado, QStringLiteral("chave")));
     EXPECT_FALSE(sondado.zuSync);
@@ -266,7 +266,7 @@ TEST_F(ServicoDeProvedores, RevisaoGravaUmaVezQuandoAlgoMudou) {
     EXPECT_TRUE(provedores.provedores().at(0).zuSync);
     EXPECT_FALSE(provedores.provedores().at(1).zuSync);
     EXPECT_EQ(avisos.count(), 1);
-    EXPECT_TRUE(Store::instance().loadProviders().at(0).zuSync);
+    EXPECT_TRUE(servicos::store().loadProviders().at(0).zuSync);
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1);
 }
 
@@ -280,7 +280,7 @@ TEST_F(ServicoDeProvedores, MotorDeReservaNuncaEhOLocalNemSemModelo) {
     provedores.marcarQueSaiDoAr(QStringLiteral("lumora-local"));
     provedores.definirProvedores({local, semModelo, outro});
     EXPECT_EQ(provedores.motorDeReserva()->id, QStringLiteral("outro"));
-    aguardar(Store::instance().definirProvedorAtivo(QStringLiteral("vazio")));
+    aguardar(servicos::store().definirProvedorAtivo(QStringLiteral("vazio")));
     EXPECT_EQ(provedores.motorDeReserva()->id, QStringLiteral("outro"));
     provedores.definirProvedores({local, semModelo, outro, casa});
     EXPECT_EQ(provedores.motorDeReserva()->id, QStringLiteral("casa"));
@@ -346,8 +346,8 @@ protected:
         EstadoComConta::SetUp();
         registry::substituirParaTeste(nullptr);
         sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
-        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"ana@x.com"_s)));
-        ASSERT_TRUE(aguardar(Store::instance().setRetratoConta(sessao().conta()->toLocalSnapshot())));
+        ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"ana@x.com"_s)));
+        ASSERT_TRUE(aguardar(servicos::store().setRetratoConta(sessao().conta()->toLocalSnapshot())));
         servidor.roteirizar("*", u"/*"_s,
                             apoio::Roteiro::json(401, R"({"error":{"message":"chave invalida"}})"));
         cofre->falharSe = [contagem = recusas](const QString& operacao, const QString& nome) {
@@ -426,7 +426,7 @@ TEST_F(CofreQueNaoResponde, NothingGoesOutWithAnEmptyKeyAndThePersonIsTold) {
         {"the tray's usage asks nothing", [] { aguardar(sessao().atualizarBandeja(true)); }},
         {"counting local AI use sends nothing",
          [] {
-             ASSERT_TRUE(aguardar(Store::instance().setContarUsoIaLocal(true)));
+             ASSERT_TRUE(aguardar(servicos::store().setContarUsoIaLocal(true)));
              aguardar(sessao().contarUsoDaIaLocal(10, 20));
          }},
         {"the team service's credential passes the failure on",
@@ -464,7 +464,7 @@ TEST_F(CofreQueNaoResponde, NothingGoesOutWithAnEmptyKeyAndThePersonIsTold) {
         servidor.limparPedidos();
         ASSERT_TRUE(sessao().conta());
         EXPECT_EQ(sessao().conta()->id, u"u1"_s);
-        EXPECT_TRUE(Store::instance().retratoConta());
+        EXPECT_TRUE(servicos::store().retratoConta());
         EXPECT_EQ(cofre->itens.value(u"apikey_p1"_s), u"chave-1"_s);
     }
 }

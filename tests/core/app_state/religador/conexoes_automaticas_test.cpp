@@ -56,12 +56,12 @@ class AutoConexao : public EstadoComSshd {
 public:
     void SetUp() override {
         EstadoComSshd::SetUp();
-        aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
+        aguardar(servicos::store().setContaLocal(QStringLiteral("ana@x.com")));
         ZuAccount c;
         c.id = QStringLiteral("u1");
         estado().sessaoDaConta().definirContaParaTeste(c);
         usarChave(sshd.chaveAutorizada());
-        ASSERT_TRUE(aguardar(Store::instance().writeSshLastConnection(QStringLiteral("127.0.0.1"),
+        ASSERT_TRUE(aguardar(servicos::store().writeSshLastConnection(QStringLiteral("127.0.0.1"),
                                                                       sshd.porta(), sshd.usuario(), 1)));
     }
     QString chave() const {

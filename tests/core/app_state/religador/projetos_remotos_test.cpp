@@ -199,7 +199,7 @@ TEST_F(ProjetosRemotos, AConnectionMadeByHandBecomesAProjectAndItsKeyGoesToTheVa
     const Servidor alvo{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()};
     // A server no project uses yet (the fixture's project is forgotten).
     objetosDaRaiz().refazerProjetosParaTeste();
-    ASSERT_TRUE(aguardar(Store::instance().setChaveNaNuvem(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setChaveNaNuvem(true)));
     aguardar(terminal(u"manual"_s)->conectar(alvo));
     ASSERT_TRUE(terminal(u"manual"_s)->conectado());
     ate([&] { return servidor.pedidosEm(u"/ssh-nuvem/guardar"_s).size() == 1; });
@@ -242,7 +242,7 @@ TEST_F(ProjetosRemotos, AConnectionMadeByHandBecomesAProjectAndItsKeyGoesToTheVa
     }
     EXPECT_EQ(servidor.pedidosEm(u"/ssh-nuvem/guardar"_s).size(), 1);
     // Switched off: nothing leaves.
-    ASSERT_TRUE(aguardar(Store::instance().setChaveNaNuvem(false)));
+    ASSERT_TRUE(aguardar(servicos::store().setChaveNaNuvem(false)));
     aguardar(religador().guardarChaveNaNuvem(*adotado, alvo, std::nullopt));
     EXPECT_EQ(servidor.pedidosEm(u"/ssh-nuvem/guardar"_s).size(), 1);
 }
@@ -276,7 +276,7 @@ TEST_F(ProjetosRemotos, DeletingTheVaultKeysCountsThisDevicesPlacesAndKeepsGoing
 
 TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServiceWatchesIt) {
     ASSERT_TRUE(sshd.iniciar());
-    ASSERT_TRUE(aguardar(Store::instance().setChaveNaNuvem(false)));
+    ASSERT_TRUE(aguardar(servicos::store().setChaveNaNuvem(false)));
     objetosDaRaiz().refazerProjetosParaTeste();
     const DestinoAutomatico destino{u"127.0.0.1"_s, sshd.usuario(), sshd.porta()};
     const QString chave = ConexaoAutomatica::chaveDe(destino);

@@ -63,7 +63,7 @@ TEST_F(Religacao, EsperasCrescemEOServidorQueVoltaRetomaAFila) {
     EXPECT_FALSE(estado().religador().religadorEsperando());
     EXPECT_TRUE(servicos::terminais().de(kConversa)->conectado());
     EXPECT_TRUE(
-        Store::instance().readSshLastConnection(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()))
+        servicos::store().readSshLastConnection(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()))
         << "remembered for automatic connections";
     EXPECT_FALSE(estado().religador().falhasDeSsh().contains(kProjeto));
     EXPECT_FALSE(estado().envio().estado().paradas.contains(kConversa));
@@ -146,7 +146,7 @@ TEST_F(ReligacaoPeloCofre, AProjectWithoutALocalCredentialConnectsWithTheVaultsK
     EXPECT_TRUE(t->conectado());
     EXPECT_FALSE(estado().religador().falhasDeSsh().contains(kProjeto));
     // The vault's key is not made this device's own.
-    EXPECT_FALSE(Store::instance().readSshKeyPath(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()));
+    EXPECT_FALSE(servicos::store().readSshKeyPath(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()));
 }
 
 TEST_F(ReligacaoPeloCofre, ADroppedTerminalReconnectsThroughTheVaultHook) {

@@ -55,7 +55,7 @@ TEST_F(EspelhoNoEstado, ThePassRunsIntoTheListAndTheSyncStatus) {
         remotas << c.remoteId.value_or(QString());
     remotas.sort();
     EXPECT_EQ(remotas, (QStringList{QStringLiteral("s1"), QStringLiteral("s2")}));
-    EXPECT_GT(Store::instance().lastSync(), 0);
+    EXPECT_GT(servicos::store().lastSync(), 0);
 
     // A pass the server turns down shows its notice and arms the retry.
     conta.falhar("GET", QStringLiteral("/v1/zu/conversations"), {500});
@@ -181,7 +181,7 @@ TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNex
         EXPECT_EQ(depois, QStringList());
         EXPECT_FALSE(estado().sincronia().sincronizando());
         EXPECT_FALSE(estado().sincronia().erroDeSincronia());
-        EXPECT_FALSE(Store::instance().pastas().contains(QStringLiteral("Da conta")));
+        EXPECT_FALSE(servicos::store().pastas().contains(QStringLiteral("Da conta")));
         EXPECT_TRUE(aguardar(servicos::db().listConversations()).isEmpty());
     }
 }
@@ -207,7 +207,7 @@ TEST_F(EstadoComConta, TheShutdownWaitLetsARunningWorkspacePassEnd) {
     EXPECT_FALSE(espera.isReady());
     avancar(50);
     ate([&] { return espera.isReady(); });
-    EXPECT_TRUE(Store::instance().pastas().contains(QStringLiteral("Da conta")));
+    EXPECT_TRUE(servicos::store().pastas().contains(QStringLiteral("Da conta")));
     aguardar(std::move(espera));
     aguardar(std::move(passe));
 }

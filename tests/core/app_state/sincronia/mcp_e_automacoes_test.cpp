@@ -51,7 +51,7 @@ public:
     }
     static QStringList slugsNaFila() {
         QStringList r;
-        for (const Json& op : Store::instance().filaSyncMcp())
+        for (const Json& op : servicos::store().filaSyncMcp())
             r << json::qs(op["slug"]) + u':' + json::qs(op["operacao"]);
         return r;
     }
@@ -92,8 +92,8 @@ TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
     const Json corpo = json::ler(subidas[0].corpo);
     EXPECT_FALSE(corpo.contains("token")) << "a token never leaves the device";
     EXPECT_EQ(corpo["token_no_cofre"], true);
-    EXPECT_EQ(Store::instance().mcpContaDona(), u"u1");
-    EXPECT_TRUE(Store::instance().filaSyncMcp().empty());
+    EXPECT_EQ(servicos::store().mcpContaDona(), u"u1");
+    EXPECT_TRUE(servicos::store().filaSyncMcp().empty());
     EXPECT_TRUE(estado().sincronia().erroDosMcps().isEmpty());
     // The account's list is now here; the local process stays.
     EXPECT_TRUE(slugs().contains(u"busca"_qs));
@@ -102,12 +102,12 @@ TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
 }
 
 TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
-    aguardar(Store::instance().setMcpContaDona(u"u1"_qs));
+    aguardar(servicos::store().setMcpContaDona(u"u1"_qs));
     // The mirrors off again: the queue stays as it was written.
     estado().sincronia().reiniciarParaTeste();
     aguardar(servicos::mcp().adicionar(servidorUrl("Busca", "segredo-1")));
     // A queue handed over with a token keeps only the mark; the token goes to the vault.
-    std::vector<Json> fila = Store::instance().filaSyncMcp();
+    std::vector<Json> fila = servicos::store().filaSyncMcp();
     ASSERT_EQ(fila.size(), 1);
     EXPECT_FALSE(fila[0]["servidor"].contains("token"));
     EXPECT_EQ(fila[0]["servidor"]["token_no_cofre"], true);
@@ -115,8 +115,8 @@ TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
                         {"operacao", "salvar"},
                         {"slug", "outro"},
                         {"servidor", Json{{"nome", "outro"}, {"token", "segredo-2"}}}});
-    aguardar(Store::instance().setFilaSyncMcp(fila));
-    fila = Store::instance().filaSyncMcp();
+    aguardar(servicos::store().setFilaSyncMcp(fila));
+    fila = servicos::store().filaSyncMcp();
     ASSERT_EQ(fila.size(), 2);
     EXPECT_FALSE(fila[1]["servidor"].contains("token"));
     EXPECT_EQ(fila[1]["servidor"]["token_no_cofre"], true);
@@ -130,7 +130,7 @@ TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
 }
 
 TEST_F(EspelhoMcp, ConflitoRelêUmaVezESegundoConflitoMantemAOperacao) {
-    aguardar(Store::instance().setMcpContaDona(u"u1"_qs));
+    aguardar(servicos::store().setMcpContaDona(u"u1"_qs));
     conta.revisao = 7;
     aguardar(servicos::mcp().remover(servidorUrl("Velho")));
     assentar();
@@ -139,7 +139,7 @@ TEST_F(EspelhoMcp, ConflitoRelêUmaVezESegundoConflitoMantemAOperacao) {
     conta.conflitos = 1;
     aguardar(servicos::mcp().adicionar(servidorUrl("Novo")));
     assentar();
-    EXPECT_TRUE(Store::instance().filaSyncMcp().empty());
+    EXPECT_TRUE(servicos::store().filaSyncMcp().empty());
     EXPECT_EQ(servidor.pedidosEm(u"/zu/mcps"_qs).size(), 2) << "the list, then a re-read after the 409";
     EXPECT_EQ(escritas().size(), 2);
     EXPECT_TRUE(estado().sincronia().erroDosMcps().isEmpty());
@@ -152,7 +152,7 @@ TEST_F(EspelhoMcp, ConflitoRelêUmaVezESegundoConflitoMantemAOperacao) {
 }
 
 TEST_F(EspelhoMcp, NoMaximo100OperacoesPorRodada) {
-    aguardar(Store::instance().setMcpContaDona(u"u1"_qs));
+    aguardar(servicos::store().setMcpContaDona(u"u1"_qs));
     std::vector<Json> fila;
     for (int i = 0; i < 100; ++i) {
         Json op = Json::object();
@@ -162,7 +162,7 @@ TEST_F(EspelhoMcp, NoMaximo100OperacoesPorRodada) {
         op["servidor"] = Json{{"nome", json::js(u"s" + QString::number(i))}};
         fila.push_back(op);
     }
-    aguardar(Store::instance().setFilaSyncMcp(fila));
+    aguardar(servicos::store().setFilaSyncMcp(fila));
     // A change made while the run drains: the 101st operation.
     conta.aoEscrever = [](int escritas) {
         auto adicionar = []() -> QCoro::Task<> { co_await servicos::mcp().adicionar(servidorUrl("Extra")); };
@@ -175,19 +175,19 @@ TEST_F(EspelhoMcp, NoMaximo100OperacoesPorRodada) {
         [&] { return escritas().size() == 101 && !AppState::instance().sincronia().sincronizandoMcps(); },
         30'000))
         << escritas().size() << " " << estado().sincronia().erroDosMcps().toStdString()
-        << " fila=" << Store::instance().filaSyncMcp().size();
+        << " fila=" << servicos::store().filaSyncMcp().size();
     // The first run stopped after 100 and started another for the rest.
     EXPECT_EQ(servidor.pedidosEm(u"/zu/mcps"_qs).size(), 2);
     EXPECT_EQ(escritas().last().caminho, u"/zu/mcps/extra");
-    EXPECT_TRUE(Store::instance().filaSyncMcp().empty());
+    EXPECT_TRUE(servicos::store().filaSyncMcp().empty());
 }
 
 TEST_F(EspelhoMcp, TrocaDeContaDescartaOsServidoresDaAnterior) {
-    aguardar(Store::instance().setMcpContaDona(u"outra"_qs));
+    aguardar(servicos::store().setMcpContaDona(u"outra"_qs));
     servicos::mcp().registrar(servidorUrl("DaOutra"));
     servicos::mcp().registrar(servidorComando("Local"));
     aguardar(
-        Store::instance().setFilaSyncMcp({Json{{"id", 1}, {"operacao", "salvar"}, {"slug", "daoutra"}}}));
+        servicos::store().setFilaSyncMcp({Json{{"id", 1}, {"operacao", "salvar"}, {"slug", "daoutra"}}}));
     ServidorMcp daConta = servidorUrl("Nova");
     Json entrada = daConta.toJson();
     entrada["comando"] = "rm -rf ~";
@@ -204,7 +204,7 @@ TEST_F(EspelhoMcp, TrocaDeContaDescartaOsServidoresDaAnterior) {
                                    [](const ServidorMcp& s) { return s.slug() == u"nova"; });
     ASSERT_NE(nova, servidores.end());
     EXPECT_TRUE(nova->comando.isEmpty()) << "a command never comes from the account";
-    EXPECT_EQ(Store::instance().mcpContaDona(), u"u1");
+    EXPECT_EQ(servicos::store().mcpContaDona(), u"u1");
 }
 
 // ---- Automations
@@ -227,7 +227,7 @@ Json registroDaConta(const char* id, Json extras = Json::object()) {
 // confirmation goes back in a second exchange; a record for another device is ignored; the
 // same answer again (already confirmed) runs nothing.
 TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
-    aguardar(Store::instance().setIdAparelho(u"ap-1"_qs));
+    aguardar(servicos::store().setIdAparelho(u"ap-1"_qs));
     Automacoes& automacoes = servicos::automacoes();
     automacoes.definirIdAparelho(u"ap-1"_qs);
     const Automacao criada = aguardar(automacoes.criar(u"c1"_qs, FrequenciaAutomacao::aCadaHora, u"Resuma"_qs, {},
@@ -317,7 +317,7 @@ TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
 }
 
 TEST_F(EspelhoMcp, AutomacaoApagadaSobeComoMarcaEFalhaSoAdia) {
-    aguardar(Store::instance().setIdAparelho(u"ap-1"_qs));
+    aguardar(servicos::store().setIdAparelho(u"ap-1"_qs));
     Automacoes& automacoes = servicos::automacoes();
     automacoes.definirIdAparelho(u"ap-1"_qs);
     const Automacao a = aguardar(automacoes.criar(u"c1"_qs, FrequenciaAutomacao::diariamente, u"Resuma"_qs, {}, {},

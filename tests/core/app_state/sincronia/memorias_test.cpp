@@ -36,7 +36,7 @@ public:
 } // namespace
 
 TEST_F(Extracao, TheEighthAnswerExtractsAndTheCounterStartsOver) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     apoio::preferir(u"memoria_contador"_qs, ValorDePreferencia(qint64(6)));
     lembrar();
     EXPECT_EQ(s.memoriaContador(), 7);
@@ -60,14 +60,14 @@ TEST_F(Extracao, AnAccountSwitchBeforeTheExtractionWritesStoresNothing) {
     // still reads the conversation: what it learns belongs to neither.
     auto tarefa =
         estado().motor().talvezLembrar(estado().provedores().provedores().first(), u"modelo-a"_qs, c);
-    aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_qs));
+    aguardar(servicos::store().setContaLocal(u"outra@exemplo.com"_qs));
     aguardar(std::move(tarefa));
     EXPECT_TRUE(aguardar(servicos::db().listMemorias(u"outra@exemplo.com"_qs)).isEmpty());
     EXPECT_TRUE(locais().isEmpty());
 }
 
 TEST_F(Extracao, MemoryOffLeavesTheCounterAlone) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     ASSERT_TRUE(aguardar(s.setMemoriaAtiva(false)));
     apoio::preferir(u"memoria_contador"_qs, ValorDePreferencia(qint64(7)));
     lembrar();
@@ -76,7 +76,7 @@ TEST_F(Extracao, MemoryOffLeavesTheCounterAlone) {
 }
 
 TEST_F(Extracao, AFailedExtractionIsNotRetriedAtTheNextAnswer) {
-    Store& s = Store::instance();
+    Store& s = servicos::store();
     transporte->passos = {falha(LlmException(u"fora do ar"_qs, 503))};
     apoio::preferir(u"memoria_contador"_qs, ValorDePreferencia(qint64(7)));
     lembrar();

@@ -182,7 +182,7 @@ TEST_F(Trabalhadores, AWorkerRunsItsTurnInAHiddenChildConversationAndEndsWithThe
     EXPECT_EQ(inicial.titulo, u"Contagem"_s);
     EXPECT_EQ(inicial.comando, u"conte os arquivos"_s);
     EXPECT_EQ(inicial.escopo, u"src/"_s);
-    EXPECT_EQ(inicial.donoLocal, Store::instance().chaveDoDonoDasTarefas());
+    EXPECT_EQ(inicial.donoLocal, servicos::store().chaveDoDonoDasTarefas());
     ASSERT_TRUE(inicial.ferramentasHerdadas) << "the snapshot hook gave the parent's tools";
 
     const Tarefa t = ateTerminar(inicial.id);
@@ -337,7 +337,7 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
              apoio::AgentesDeTeste& agentes = apoio::agentesDeTeste();
              agentes.aoExecutar = [original](Tarefa t) { return original->executar(std::move(t)); };
              agentes.aoFotografar = [original](QString id) -> QCoro::Task<FotografiaDelegacao> {
-                 co_await Store::instance().setContaLocal(u"outra"_s);
+                 co_await servicos::store().setContaLocal(u"outra"_s);
                  co_return co_await original->fotografar(id);
              };
          },
@@ -348,7 +348,7 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
     pai();
     for (const Caso& caso : casos) {
         servicos::tarefas().definirParaTeste({});
-        aguardar(Store::instance().setContaLocal(u"eu"_s));
+        aguardar(servicos::store().setContaLocal(u"eu"_s));
         aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
         caso.preparar();
         const qsizetype antes = servicos::tarefas().tudo().size();
@@ -423,7 +423,7 @@ TEST_F(Trabalhadores, APersonsStopOrPauseWinsOverALaterDifferentEnd) {
     for (const Caso& caso : casos) {
         Tarefa t = trabalhadorRodando(u"w"_s, u"pai"_s);
         t.estado = caso.antes;
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         servicos::tarefas().definirParaTeste({t});
         terminadas.clear();
         aguardar(servicos::tarefas().concluirAgente(t, caso.novo, u"tarde"_s));
@@ -675,7 +675,7 @@ TEST_F(Trabalhadores, ARestartRebuildsEveryWorkerFromItsConversationAndKeepsNoth
     conversaDeTrabalhador(u"w-rodando"_s, u"rodando"_s, u"metade"_s);
     conversaDeTrabalhador(u"w-pausado"_s, u"pausada"_s);
     conversaDeTrabalhador(u"w-pronto"_s, u"concluida"_s, u"  tudo feito  "_s);
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = servicos::store().chaveDoDonoDasTarefas();
     Json pausado = Json{{"id", "w-pausado"}, {"tipo", "agente"}, {"estado", "rodando"}, {"orcamento_tokens", 500},
                         {"escopo", "src/"}, {"remota", true}, {"eventos", Json::array({{{"tipo", "delegacao"}}})}};
     Json paralela = Json{{"id", "px1"},           {"tipo", "agente"},      {"estado", "pausada"},
@@ -729,7 +729,7 @@ TEST_F(Trabalhadores, ABudgetReachedPausesTheRunningWorkerOnce) {
     Tarefa t = trabalhadorRodando(u"w"_s, u"pai"_s);
     t.conversaFilhaId = u"w"_s;
     t.orcamentoTokens = 10'000;
-    t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+    t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
     Tarefa semOrcamento = trabalhadorRodando(u"livre"_s, u"pai"_s);
     semOrcamento.conversaFilhaId = u"livre"_s;
     semOrcamento.donoLocal = t.donoLocal;
@@ -784,7 +784,7 @@ protected:
         apoio::git(repo, {u"config"_s, u"user.name"_s, u"Teste"_s});
         apoio::git(repo, {u"config"_s, u"user.email"_s, u"teste@exemplo.invalid"_s});
         // Eight slots, so a conversation's own limit of four is what holds a task back.
-        aguardar(Store::instance().setMaxTarefasLongasSimultaneas(8));
+        aguardar(servicos::store().setMaxTarefasLongasSimultaneas(8));
         ASSERT_EQ(servicos::tarefas().limiteParalelas(), 8);
     }
     // Waits until the queue started the task. The clock stands still meanwhile: the start checks
@@ -836,7 +836,7 @@ TEST_F(TarefasParalelas, TheQueueIsStrictlyFirstInFirstOutAndStartsRealWorkersIn
     QList<Tarefa> rodando;
     for (int i = 0; i < 4; ++i) {
         Tarefa t = trabalhadorRodando(u"r"_s + QString::number(i), u"A"_s);
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         rodando << t;
     }
     servicos::tarefas().definirParaTeste(rodando);
@@ -888,15 +888,15 @@ TEST_F(TarefasParalelas, TheQueueIsStrictlyFirstInFirstOutAndStartsRealWorkersIn
 
 TEST_F(TarefasParalelas, TheLimitFollowsThisComputersSimultaneousTasksWithinOneToEight) {
     for (const auto& [pedido, limite] : {std::pair{3, 3}, std::pair{1, 1}, std::pair{8, 8}}) {
-        aguardar(Store::instance().setMaxTarefasLongasSimultaneas(pedido));
+        aguardar(servicos::store().setMaxTarefasLongasSimultaneas(pedido));
         EXPECT_EQ(servicos::tarefas().limiteParalelas(), limite) << pedido;
     }
     // With 2 slots both taken, a waiting task of another conversation has none.
-    aguardar(Store::instance().setMaxTarefasLongasSimultaneas(2));
+    aguardar(servicos::store().setMaxTarefasLongasSimultaneas(2));
     pai(u"A"_s);
     QList<Tarefa> lista{trabalhadorRodando(u"r0"_s, u"A"_s), trabalhadorRodando(u"r1"_s, u"A"_s)};
     for (Tarefa& t : lista)
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
     servicos::tarefas().definirParaTeste(lista);
     const Tarefa deB = paralela(u"A"_s, u"tres"_s);
     EXPECT_FALSE(servicos::tarefas().temVagaParalela(deB));
@@ -971,7 +971,7 @@ TEST_F(TarefasParalelas, ACreationNeedsALocalGitProjectAndRefusesTheTwentyFirstW
     QList<Tarefa> lista;
     for (int i = 0; i < 4; ++i) {
         Tarefa t = trabalhadorRodando(u"r"_s + QString::number(i), u"A"_s);
-        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         lista << t;
     }
     Tarefa daOutra = trabalhadorRodando(u"outra"_s, u"A"_s);
@@ -990,7 +990,7 @@ TEST_F(TarefasParalelas, ACreationNeedsALocalGitProjectAndRefusesTheTwentyFirstW
     ASSERT_TRUE(primeira.areaGit);
     EXPECT_TRUE(QFileInfo(primeira.areaGit->caminho + u"/src/main.c"_s).exists()) << "a real worktree";
     EXPECT_TRUE(primeira.areaGit->caminho.startsWith(
-        IsolamentoGit::resolverRaiz(Store::instance().raizWorktrees()) + u"-paralelas/"_s)) << primeira.areaGit->caminho.toStdString();
+        IsolamentoGit::resolverRaiz(servicos::store().raizWorktrees()) + u"-paralelas/"_s)) << primeira.areaGit->caminho.toStdString();
     EXPECT_TRUE(primeira.escopo.startsWith(u"Trabalhe apenas na branch da tarefa."_s));
     EXPECT_FALSE(primeira.permiteFerramenta(u"git_push"_s));
 }

@@ -212,15 +212,15 @@ TEST_F(Admissao, EveryTurnCorrectsTheHouseEngineAndPinsTheActiveServers) {
         conversa.codigo = true;
         conversa.segundoPlano = true;
         conversa.model = u"Lumora"_s;
-        MapaDeListas escolhas = Store::instance().mcpsPorConversa();
+        MapaDeListas escolhas = servicos::store().mcpsPorConversa();
         escolhas.insert(conversa.id, {u"jira"_s});
-        ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(escolhas)));
+        ASSERT_TRUE(aguardar(servicos::store().setMcpsPorConversa(escolhas)));
         const Message m =
             pedido(conversa, c.plano ? std::optional(uR"({"estado":"pedido"})"_s) : std::nullopt);
         aguardar(estado().motor().gerar(conversa, m));
         esperarLivre(conversa.id);
         ate([&] { return aguardar(servicos::db().getConversation(conversa.id))->model == u"Tesku"_s; });
-        ate([&] { return Store::instance().mcpsCravados().value(conversa.id) == QStringList{u"jira"_s}; });
+        ate([&] { return servicos::store().mcpsCravados().value(conversa.id) == QStringList{u"jira"_s}; });
     }
 }
 
@@ -245,9 +245,9 @@ TEST_F(Admissao, AFailingPinNeverFailsTheTurn) {
     for (const Caso& c : casos) {
         Conversation conversa = nova(QString::fromLatin1(c.nome));
         conversa.projeto = c.projeto;
-        MapaDeListas escolhas = Store::instance().mcpsPorConversa();
+        MapaDeListas escolhas = servicos::store().mcpsPorConversa();
         escolhas.insert(conversa.id, {u"jira"_s});
-        ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(escolhas)));
+        ASSERT_TRUE(aguardar(servicos::store().setMcpsPorConversa(escolhas)));
         ASSERT_EQ(estado().ajustes().mcpsAtivosDe(conversa), QStringList{u"jira"_s}) << c.nome;
         // A folder where the file should be: every later write of the preferences fails.
         QFile::remove(caminho);
@@ -258,7 +258,7 @@ TEST_F(Admissao, AFailingPinNeverFailsTheTurn) {
         EXPECT_EQ(resposta->status, u"completed"_s) << c.nome;
         EXPECT_EQ(resposta->text(), u"feito"_s) << c.nome;
         // The pin was tried: the servers are pinned in memory, only their write failed.
-        EXPECT_EQ(Store::instance().mcpsCravados().value(conversa.id), QStringList{u"jira"_s}) << c.nome;
+        EXPECT_EQ(servicos::store().mcpsCravados().value(conversa.id), QStringList{u"jira"_s}) << c.nome;
     }
     servicos::projetos().esquecerTudo();
 }
@@ -291,7 +291,7 @@ protected:
         tarefa.conversaId = u"pai"_s;
         tarefa.conversaFilhaId = filha.id;
         tarefa.tipo = models::TipoTarefa::agente;
-        tarefa.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        tarefa.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         tarefa.areaParalela = true;
         tarefa.areaGit = AreaGitParalela{u"a1"_s,        repo,      area,
                                          u"tarefa/t1"_s, u"main"_s, git(repo, {u"rev-parse"_s, u"HEAD"_s})};
@@ -375,8 +375,8 @@ TEST_F(AreaParalela, EachCheckSeesAccountTaskAndProjectChangesMadeMeanwhile) {
         t.tarefa = servicos::tarefas().porConversaFilha(filha.id);
         t.areaParalela = tarefa.areaGit;
         t.projetoNomeado = servicos::projetos().porNome(u"app"_s);
-        t.geracaoDaConta = Store::instance().geracaoContaLocal();
-        t.donoDasTarefas = Store::instance().chaveDoDonoDasTarefas();
+        t.geracaoDaConta = servicos::store().geracaoContaLocal();
+        t.donoDasTarefas = servicos::store().chaveDoDonoDasTarefas();
         return t;
     };
     auto codigo = [](const Turno& t) -> QString {
@@ -399,9 +399,9 @@ TEST_F(AreaParalela, EachCheckSeesAccountTaskAndProjectChangesMadeMeanwhile) {
     {
         // The local account switches while the area is being validated.
         Turno t = turno();
-        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
+        ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"outra"_s)));
         EXPECT_EQ(codigo(t), u"conta"_s);
-        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
+        ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"eu"_s)));
     }
     {
         // The task list was reloaded: same values, another entry.
@@ -433,14 +433,14 @@ TEST_F(Admissao, TheCheckpointGuardPassesOnlyForTheSameLocalAccount) {
         {"local account switched meanwhile", u"eu"_s, true, false},
     };
     for (const auto& c : casos) {
-        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
+        ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"eu"_s)));
         Conversation conversa = nova(u"c"_s);
         conversa.conta = c.contaDaConversa;
         Turno t(conversa);
-        t.geracaoDaConta = Store::instance().geracaoContaLocal();
+        t.geracaoDaConta = servicos::store().geracaoContaLocal();
         if (c.trocarConta) {
-            ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
-            ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
+            ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"outra"_s)));
+            ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"eu"_s)));
         }
         bool passou = true;
         try {

@@ -58,8 +58,8 @@ protected:
         TurnoDoDono::SetUp();
         repo = pasta.path() + u"/repo"_s;
         areas = pasta.path() + u"/areas"_s;
-        ASSERT_TRUE(aguardar(Store::instance().setIsolamentoGit(true)));
-        ASSERT_TRUE(aguardar(Store::instance().setRaizWorktrees(areas)));
+        ASSERT_TRUE(aguardar(servicos::store().setIsolamentoGit(true)));
+        ASSERT_TRUE(aguardar(servicos::store().setRaizWorktrees(areas)));
     }
     Conversation naPasta(const QString& id, const QString& caminho) {
         Projeto p;

@@ -2,6 +2,7 @@
 // signed-in account, with its keys in the server's order and the account's bearer key.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/fim_do_turno.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -52,7 +53,7 @@ TEST_F(EvidenciaCoding, OnlyConsentedEvidenceIsSentWithItsKeysInOrder) {
     enviar(true);
     EXPECT_TRUE(servidor.pedidosEm(kTelemetria).isEmpty());
 
-    ASSERT_TRUE(aguardar(Store::instance().setMetricasCodingSincronizadas(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setMetricasCodingSincronizadas(true)));
     // Consent but no account.
     enviar(false);
     EXPECT_TRUE(servidor.pedidosEm(kTelemetria).isEmpty());

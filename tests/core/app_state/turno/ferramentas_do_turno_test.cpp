@@ -179,7 +179,7 @@ TEST_F(FerramentasDoTurno, ContaOficialZuEModeloSemFerramentasNaoRecebemNada) {
 // without the bridge, and a ZU conversation, get nothing.
 TEST_F(FerramentasDoTurno, UmClienteOficialComPonteRecebeOsMcpsEAsFerramentasDeArquivoParaOSeuRuntime) {
     servidor("jira");
-    ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {u"jira"_s}}})));
+    ASSERT_TRUE(aguardar(servicos::store().setMcpsPorConversa({{u"c"_s, {u"jira"_s}}})));
     ProviderProfile codex = perfil(u"of"_s);
     codex.access = ProviderAccess::contaOficial;
     codex.runtimeId = u"codex"_s;
@@ -205,7 +205,7 @@ TEST_F(FerramentasDoTurno, UmClienteOficialComPonteRecebeOsMcpsEAsFerramentasDeA
 TEST_F(FerramentasDoTurno, ServidoresMcpAtivosEExclusivo) {
     servidor("jira");
     const ServidorMcp exclusivo = servidor("notion", true);
-    ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {u"jira"_s}}})));
+    ASSERT_TRUE(aguardar(servicos::store().setMcpsPorConversa({{u"c"_s, {u"jira"_s}}})));
     const Conversation c = conversa(u"c"_s);
 
     const QStringList comJira =
@@ -216,7 +216,7 @@ TEST_F(FerramentasDoTurno, ServidoresMcpAtivosEExclusivo) {
     EXPECT_FALSE(comJira.contains(u"pesquisar_internet"_s));
     EXPECT_TRUE(comJira.contains(u"ver_tarefas"_s));
 
-    ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {exclusivo.slug()}}})));
+    ASSERT_TRUE(aguardar(servicos::store().setMcpsPorConversa({{u"c"_s, {exclusivo.slug()}}})));
     // The exclusive server speaks alone, beside the background-work tools.
     EXPECT_EQ(nomes(estado().ofertaDeFerramentas().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c)),
               (QStringList{u"delegar_em_segundo_plano"_s, u"ver_trabalhos_em_segundo_plano"_s,

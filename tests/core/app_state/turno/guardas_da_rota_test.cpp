@@ -162,7 +162,7 @@ TEST_F(GuardasDaRotaTeste, EachChangeAfterTheRouteStartedStopsItsToolsWithItsCod
         {"nothing changed", [](GuardasDaRotaTeste&, Turno&) {}, QString()},
         {"the local account switched",
          [](GuardasDaRotaTeste&, Turno&) {
-             ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
+             ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"outra"_s)));
          },
          u"account_changed"_s},
         {"the project moved to another folder",
@@ -201,7 +201,7 @@ TEST_F(GuardasDaRotaTeste, EachChangeAfterTheRouteStartedStopsItsToolsWithItsCod
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
+        ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"eu"_s)));
         servicos::projetos().registrar(projeto);
         apoio::reiniciarPermissoes();
         auto t = turno();
@@ -273,7 +273,7 @@ TEST_F(GuardasDaRotaTeste, ToolRunsGoOneAfterAnotherInsideTheRunsScopes) {
     ASSERT_TRUE(zona.edicao);
     EXPECT_EQ(falhaDe([&] { ContextoDeEdicao::conferir(zona); }), QString());
     ASSERT_TRUE(zona.guardaDoCheckpoint);
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"outra"_s)));
     EXPECT_EQ(falhaDe(zona.guardaDoCheckpoint), u"account_changed"_s);
     EXPECT_EQ(falhaDe([&] { ContextoDeEdicao::conferir(zona); }), u"account_changed"_s);
 }
@@ -427,7 +427,7 @@ namespace {
 // A worker whose turn works in its own parallel area keeps its tools only while the task,
 // its conversations, its folders and the account still match that area.
 TEST_F(GuardasDaRotaTeste, AWorkerInItsParallelAreaRunsOnlyWhileTheAreaStaysBound) {
-    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"eu"_s)));
     const QString caminhoDaArea = pasta.path() + u"/area-paralela"_s;
     struct Caso {
         const char* nome;
@@ -461,7 +461,7 @@ TEST_F(GuardasDaRotaTeste, AWorkerInItsParallelAreaRunsOnlyWhileTheAreaStaysBoun
         tarefa.id = u"t1"_s;
         tarefa.conversaId = u"pai"_s;
         tarefa.conversaFilhaId = t->conversa.id;
-        tarefa.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        tarefa.donoLocal = servicos::store().chaveDoDonoDasTarefas();
         tarefa.areaParalela = true;
         tarefa.areaGit = area;
         tarefa.pastaDeTrabalho = area.caminho;
@@ -470,8 +470,8 @@ TEST_F(GuardasDaRotaTeste, AWorkerInItsParallelAreaRunsOnlyWhileTheAreaStaysBoun
         servicos::tarefas().definirParaTeste({tarefa});
         t->tarefa = servicos::tarefas().porId(u"t1"_s);
         t->areaParalela = area;
-        t->geracaoDaConta = Store::instance().geracaoContaLocal();
-        t->donoDasTarefas = Store::instance().chaveDoDonoDasTarefas();
+        t->geracaoDaConta = servicos::store().geracaoContaLocal();
+        t->donoDasTarefas = servicos::store().chaveDoDonoDasTarefas();
         t->projetoEfetivo->caminho = area.caminho;
         const auto g = guardas(t);
         EXPECT_EQ(falhaDe([&] { g->validarExecucaoDaFerramenta(); }), caso.codigo);

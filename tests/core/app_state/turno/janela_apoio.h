@@ -6,7 +6,9 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/base/relogio.h"
 #include "core/registros/ids.h"
@@ -82,7 +84,7 @@ protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
         // Reset first: it lets a write of the case before end, which would bring the file back.
-        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+        apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
         QFile::remove(Store::caminhoDasPreferencias());
         apoio::reiniciarBanco({pasta.path()});
     }
@@ -92,7 +94,7 @@ protected:
     }
 
     // Loads the preferences as a started program has them (the personality prompt counts then).
-    static void abrirStore() { apoio::aguardar(Store::instance().init()); }
+    static void abrirStore() { apoio::aguardar(servicos::store().init()); }
 
     static ProviderProfile perfil(const QString& id, const QString& modelo = QStringLiteral("modelo-a")) {
         ProviderProfile p;

@@ -388,7 +388,7 @@ TEST_F(PosResposta, BackgroundConversationsAndTitlesOffGetNoModelTitle) {
     EXPECT_FALSE(lida(u"sem-titulo"_s).tituladaPorIa);
     // The background turn did not count towards memories; the other did and asked.
     EXPECT_EQ(porPedido->pedidos.count(u"memoria"_s), 0) << "fewer than 4 eligible messages";
-    EXPECT_EQ(Store::instance().memoriaContador(), 0);
+    EXPECT_EQ(servicos::store().memoriaContador(), 0);
 }
 
 // The end of a completed answer refreshes the tray's usage figures at once, even right
@@ -516,12 +516,12 @@ TEST_F(ArquivoNoServidorSsh, ACompletedAnswerIsAppendedOnlyWhereThePersonAllowed
     ASSERT_TRUE(apoio::girarAte([&] { return perguntas == 1; }));
     girar();
     EXPECT_FALSE(QFileInfo::exists(sshd.casa() + u"/.lumora"_s));
-    EXPECT_EQ(Store::instance().readSshArquivoDeConversas(u"127.0.0.1"_s, sshd.porta(), sshd.usuario()),
+    EXPECT_EQ(servicos::store().readSshArquivoDeConversas(u"127.0.0.1"_s, sshd.porta(), sshd.usuario()),
               std::optional<bool>(false));
 
     // Allowed: each completed answer is appended with its question and the model's label.
     ASSERT_TRUE(aguardar(
-        Store::instance().writeSshArquivoDeConversas(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(), true)));
+        servicos::store().writeSshArquivoDeConversas(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(), true)));
     transporte->passos = {evento(LlmEvent::delta(u"Use df -h; o token ghp_abcdefghijklmnopqrst fica fora."_s)),
                           evento(LlmEvent::done(std::nullopt))};
     const auto m = rodar(c, u"e a memória?"_s);
@@ -599,7 +599,7 @@ TEST_F(ResumoAoFim, OnlyACompletedAnswerOutsidePlanModeAsksForASummary) {
     const QString pedidoDoResumo = transporte->pedidosDeResumo.first().historico.last().content;
     EXPECT_TRUE(pedidoDoResumo.contains(pedido())) << pedidoDoResumo.toStdString();
     EXPECT_TRUE(pedidoDoResumo.contains(u"Troque a corrente"_s)) << pedidoDoResumo.toStdString();
-    EXPECT_EQ(Store::instance().resumosConversas().value(u"c0"_s), u"• Resumo da conversa"_s);
+    EXPECT_EQ(servicos::store().resumosConversas().value(u"c0"_s), u"• Resumo da conversa"_s);
 }
 
 TEST_F(ResumoAoFim, AStoppedAnswerAsksForNoSummary) {
@@ -661,7 +661,7 @@ TEST_F(ResumoAoFim, DeletingTheConversationDuringARunWritesNoSummaryBack) {
     fimDoAcompanhamento();
     EXPECT_EQ(pedidos(), 1) << "the run wanted after the deletion asks nothing";
     EXPECT_TRUE(estado().lista().resumoDaConversa(u"c"_s).isEmpty());
-    EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c"_s));
+    EXPECT_FALSE(servicos::store().resumosConversas().contains(u"c"_s));
     EXPECT_FALSE(estado().lista().resumoEmCurso(u"c"_s));
 }
 

@@ -103,7 +103,7 @@ TEST_F(Preparo, AnOfficialClientsCodeTurnOnAnSshHostGetsTheRuntimeCheckpoint) {
     apoio::SshdLocal sshd;
     partes_da_raiz::refazerChavesConhecidas();
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
-    ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(),
+    ASSERT_TRUE(aguardar(servicos::store().writeSshKeyPath(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(),
                                                            sshd.chaveAutorizada())));
     ProviderProfile oficial = perfil("oficial");
     oficial.access = ProviderAccess::contaOficial;
@@ -151,7 +151,7 @@ TEST_F(Preparo, AnOfficialClientsRouteHandsItsBridgeTheMcpAndFileToolsAndNamesOn
         SCOPED_TRACE(id);
         Conversation c = noProjeto(QString::fromLatin1(id) + u"-c"_s);
         c.providerId = QString::fromLatin1(id);
-        ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{c.id, {u"jira"_s}}})));
+        ASSERT_TRUE(aguardar(servicos::store().setMcpsPorConversa({{c.id, {u"jira"_s}}})));
         transporte->mcpsDoRuntime.clear();
         transporte->arquivosDoRuntime.clear();
         transporte->sistemas.clear();
@@ -179,7 +179,7 @@ TEST_F(Preparo, AClaudeCodeTurnWithWritesApprovedGetsTheFileToolsAndIsNotRefused
     claude.access = ProviderAccess::contaOficial;
     claude.runtimeId = u"claude"_s;
     estado().provedores().definirProvedores({perfil("p1"), claude});
-    ASSERT_TRUE(aguardar(Store::instance().setAprovarAntesDeGravar(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setAprovarAntesDeGravar(true)));
     Conversation c = noProjeto(u"claude-c"_s);
     c.providerId = u"claude"_s;
     ASSERT_TRUE(rodar(c));
@@ -218,7 +218,7 @@ TEST_F(Preparo, AReviewingWorkerNeverRunsOnAVendorsClient) {
 }
 
 TEST_F(Preparo, PlanModeTextComesRightAfterThePersonality) {
-    ASSERT_TRUE(aguardar(Store::instance().setPersonalidade(u"direta"_s)));
+    ASSERT_TRUE(aguardar(servicos::store().setPersonalidade(u"direta"_s)));
     const auto m = rodar(nova(u"c"_s), true);
     ASSERT_EQ(transporte->sistemas.size(), 1);
     // The personality's own blank line splits it in two paragraphs here.
@@ -233,7 +233,7 @@ TEST_F(Preparo, PlanModeTextComesRightAfterThePersonality) {
 }
 
 TEST_F(Preparo, SystemTextPromptsAndUnavailableProject) {
-    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"system_prompt"_s, u"Seja breve."_s)));
+    ASSERT_TRUE(aguardar(servicos::store().preferencias().gravar(u"system_prompt"_s, u"Seja breve."_s)));
     ProviderProfile p1 = perfil("p1");
     p1.systemPrompt = u"  Do perfil.  "_s;
     estado().provedores().definirProvedores({p1});
@@ -269,7 +269,7 @@ TEST_F(Preparo, NoticeConversationsTellTheModelWhoSentTheNotice) {
     mcp.systemPrompt = u"Fim."_s;
     MapaDeObjetos avisos;
     avisos.insert(u"mcp"_s, Json{{"url", "https://loja.com/mcp"}});
-    ASSERT_TRUE(aguardar(Store::instance().setAvisosMcp(avisos)));
+    ASSERT_TRUE(aguardar(servicos::store().setAvisosMcp(avisos)));
     rodar(mcp);
     Conversation agente = nova(u"agente"_s);
     agente.origem = u"Deploy"_s;
@@ -300,7 +300,7 @@ TEST_F(Preparo, DirectEditMarksTheExecutionRecord) {
     EXPECT_TRUE(r.contains("atualizada_em"));
 
     // Safe mode on: never a direct edit (this folder is no repository, so the turn works in a copy).
-    ASSERT_TRUE(aguardar(Store::instance().setIsolamentoGit(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setIsolamentoGit(true)));
     Conversation d = c;
     d.id = u"d"_s;
     const auto n = rodar(d);
@@ -311,7 +311,7 @@ TEST_F(Preparo, DirectEditMarksTheExecutionRecord) {
 }
 
 TEST_F(Preparo, TheSecondRouteCarriesTheResumptionThenTheTransferNote) {
-    ASSERT_TRUE(aguardar(Store::instance().setFallbackCodingAutomatico(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setFallbackCodingAutomatico(true)));
     ProviderProfile b = perfil("p2", u"modelo-b"_s);
     b.fallbackCoding = true;
     estado().provedores().definirProvedores({perfil("p1", u"modelo-a"_s), b});

@@ -137,7 +137,7 @@ TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound
 }
 
 TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
-    ASSERT_TRUE(aguardar(Store::instance().setTitulosAutomaticos(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setTitulosAutomaticos(true)));
     apoio::ServidorSimulado servidor;
     usarServidor(servidor);
     // What the answer and the conversation looked like when each model call arrived.
@@ -251,7 +251,7 @@ TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndo
     EXPECT_EQ(r["evidencias"][0], "OK · Leu main.c");
 
     // The coding turn's metric: its actions, the failed one and its status.
-    const auto eventos = MetricasCoding(Store::instance()).eventos();
+    const auto eventos = MetricasCoding(servicos::store()).eventos();
     ASSERT_EQ(eventos.size(), 1);
     EXPECT_EQ(eventos[0].status, u"blocked"_s);
     EXPECT_EQ(eventos[0].ferramentas, m->acoes.size());
@@ -435,7 +435,7 @@ TEST_F(Resposta, TheEndOfATurnReachesTheEventBusWithTheConversationsProject) {
 }
 
 TEST_F(Resposta, ACreditFailureMovesToTheNextEngineWithTheArrowAndTheTransferNote) {
-    ASSERT_TRUE(aguardar(Store::instance().setFallbackCodingAutomatico(true)));
+    ASSERT_TRUE(aguardar(servicos::store().setFallbackCodingAutomatico(true)));
     ProviderProfile a = perfil("p1", u"modelo-a"_s);
     ProviderProfile b = perfil("p2", u"modelo-b"_s);
     b.fallbackCoding = true;
@@ -598,7 +598,7 @@ TEST_F(Resposta, ADesktopNoticeOnlyInTheBackgroundWithTheTitleCut) {
         QString esperado; // empty: no notice
     };
     // Only the request is looked at; the desktop's own notice stays out of it.
-    ASSERT_TRUE(aguardar(Store::instance().setAvisosDesktop(false)));
+    ASSERT_TRUE(aguardar(servicos::store().setAvisosDesktop(false)));
     const QString t34 = QString(34, u'a');
     const Caso casos[] = {
         {"in the foreground", u"Curto"_s, true, false, {}},
@@ -667,7 +667,7 @@ TEST_F(PedidoDoLacoTeste, OwnerRedactionDeadlineAndPlanMode) {
     EXPECT_FALSE(estado().motor().pedidoDoLaco(daCasa).entrada.redigirSistema);
 
     // A mission with 3 minutes left against an 8-minute cycle: the deadline is 3 minutes away.
-    ASSERT_TRUE(aguardar(Store::instance().setDuracaoMaximaTarefaLongaMinutos(30)));
+    ASSERT_TRUE(aguardar(servicos::store().setDuracaoMaximaTarefaLongaMinutos(30)));
     Conversation codigo = nova(u"missao"_s);
     codigo.codigo = true;
     servicos::missoesLongas().definirParaTeste(
@@ -750,7 +750,7 @@ class SessaoRecusada : public EstadoComConta {
 protected:
     std::optional<Message> rodar(bool sessaoRecusada) {
         // The account the server answers is already this computer's owner.
-        EXPECT_TRUE(aguardar(Store::instance().setContaLocal(u"eu@x.com"_s)));
+        EXPECT_TRUE(aguardar(servicos::store().setContaLocal(u"eu@x.com"_s)));
         mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.presetId = u"lumora"_s; });
         servidor.roteirizar("GET", u"/zu/me"_s,
                             sessaoRecusada ? apoio::Roteiro::json(401, "{}")

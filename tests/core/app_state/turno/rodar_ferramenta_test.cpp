@@ -193,7 +193,7 @@ TEST_F(RodarFerramenta, CodeModeRefusesShellCommandsItCannotReviewAndJournalsThe
         const QString ferramenta = QString::fromLatin1(caso.ferramenta);
         SCOPED_TRACE(ferramenta.toStdString() + (caso.codigo ? " code" : " chat") +
                      (caso.aprovarAntes ? " approval" : ""));
-        ASSERT_TRUE(aguardar(Store::instance().setAprovarAntesDeGravar(caso.aprovarAntes)));
+        ASSERT_TRUE(aguardar(servicos::store().setAprovarAntesDeGravar(caso.aprovarAntes)));
         eventos.clear();
         Conversation c = nova(u"c"_s);
         c.codigo = caso.codigo;
@@ -460,7 +460,7 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
         projeto.caminho = raiz;
         servicos::projetos().registrar(projeto);
         Zona doProjeto;
-        doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
         aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
 
@@ -512,7 +512,7 @@ TEST_F(RodarFerramenta, UndoActsOnlyWhereTheTurnRan) {
         projeto.caminho = raiz;
         servicos::projetos().registrar(projeto);
         Zona doProjeto;
-        doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
         aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
         projetos << projeto;
@@ -579,7 +579,7 @@ TEST_F(RodarFerramenta, WhatACommandChangesInAGitProjectIsUndoneWithTheTurn) {
     projeto.caminho = raiz;
     servicos::projetos().registrar(projeto);
     Zona doProjeto;
-    doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
     aguardar(servicos::permissoes().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
@@ -635,7 +635,7 @@ protected:
         registry::substituirParaTeste(nullptr);
         shell = qgetenv("SHELL");
         qputenv("SHELL", "/bin/bash");
-        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
+        ASSERT_TRUE(aguardar(servicos::store().setTarefasLongasAtivas(true)));
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         apoio::criarRepositorio(raiz);
         antes = lerOuAusente(raiz + u"/src/main.c"_s);
@@ -644,7 +644,7 @@ protected:
         projeto.caminho = raiz;
         servicos::projetos().registrar(projeto);
         Zona doProjeto;
-        doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
         aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
         aguardar(servicos::permissoes().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
@@ -831,7 +831,7 @@ TEST_F(RodarFerramenta, AWriteIsReplayedOnlyUntilAnotherEffectChangedTheProject)
     projeto.caminho = raiz;
     servicos::projetos().registrar(projeto);
     Zona doProjeto;
-    doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
 
@@ -881,7 +881,7 @@ TEST_F(RodarFerramenta, AResumedTurnNeverRepeatsAConfirmedCommandAndRunsAReadAga
     projeto.caminho = raiz;
     servicos::projetos().registrar(projeto);
     Zona doProjeto;
-    doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    doProjeto.donoDasPermissoes = servicos::store().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
     aguardar(servicos::permissoes().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));

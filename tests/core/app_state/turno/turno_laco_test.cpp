@@ -76,7 +76,7 @@ TEST_F(LacoDoTurno, ToolResultsLoseTheirSecretsUnlessTheProfileIsBuiltIn) {
         {"preference off", "lumora", false, false, false},
     };
     for (const Caso& c : casos) {
-        ASSERT_TRUE(aguardar(Store::instance().setProtegerSegredosApis(c.preferencia)));
+        ASSERT_TRUE(aguardar(servicos::store().setProtegerSegredosApis(c.preferencia)));
         servidor.limparPedidos();
         ProviderProfile p = perfil(u"p1"_s);
         p.presetId = QString::fromLatin1(c.presetId);

@@ -168,7 +168,7 @@ TEST_F(Turno, LocalDesligadaComReservaMudaEContinua) {
 TEST_F(Turno, ProvedorDesconhecidoUsaOAtivoEGravaNaConversa) {
     transporte->passos = {evento(LlmEvent::delta(QStringLiteral("r"))), evento(LlmEvent::done(std::nullopt))};
     estado().provedores().definirProvedores({perfil("p1"), perfil("p2", QStringLiteral("m2"))});
-    aguardar(Store::instance().definirProvedorAtivo(QStringLiteral("p2")));
+    aguardar(servicos::store().definirProvedorAtivo(QStringLiteral("p2")));
     rodar(conversa("c", QStringLiteral("sumiu")), "oi");
     EXPECT_EQ(transporte->modelos, QStringList{"m2"});
     EXPECT_EQ(aguardar(servicos::db().getConversation("c"))->providerId, QStringLiteral("p2"));
@@ -189,8 +189,8 @@ TEST_F(Turno, DesvioDoMotorLocalPodeRecusar) {
 TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
     Conversation c = conversa("c");
     c.codigo = true;
-    aguardar(Store::instance().setTarefasLongasAtivas(true));
-    aguardar(Store::instance().setMaxTarefasLongasSimultaneas(1));
+    aguardar(servicos::store().setTarefasLongasAtivas(true));
+    aguardar(servicos::store().setMaxTarefasLongasSimultaneas(1));
     // Every mission slot is taken by another conversation.
     MissaoLonga outra;
     outra.id = "m2";
@@ -254,7 +254,7 @@ TEST_F(Turno, FilaCompartilhadaDeOutroAparelhoNaoDeixaRastro) {
 
 TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
     // A local owner that differs from the conversation's makes the plan check throw.
-    aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
+    aguardar(servicos::store().setContaLocal(QStringLiteral("ana@x.com")));
     Conversation c = conversa("c");
     c.conta = QStringLiteral("bia@x.com");
     aguardar(servicos::db().upsertConversation(c));
