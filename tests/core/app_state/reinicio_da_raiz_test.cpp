@@ -17,7 +17,9 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/conversas/revisao_das_fixadas.h"
 #include "core/indice/atalhos_compositor.h"
+#include "equipe/coordenador_equipes.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -71,6 +73,17 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.lista().conversas().isEmpty() || r.lista().agrupamento() != models::Agrupamento::nenhum;
          }},
+        {"coordenador de equipes",
+         [](AppState&) {
+             CoordenadorEquipes& co = servicos::coordenadorEquipes();
+             apoio::aguardar(co.adicionar(PlanoEquipeAgentes(
+                 u"c"_s, {FrenteAgente({}, u"a"_s, 0, {u"src/a"_s}, {}, u"A"_s),
+                          FrenteAgente({}, u"b"_s, 0, {u"src/b"_s}, {}, u"B"_s)},
+                 u"e1"_s)));
+             // Only the coordinator holds the team: no later case loads it from the file.
+             QFile::remove(co.arquivoParaTeste());
+         },
+         [](AppState&) { return !servicos::coordenadorEquipes().equipes().isEmpty(); }},
     };
     return casos;
 }
@@ -103,6 +116,7 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"canal do executor", [](AppState& r) -> QObject* { return &r.canalExecutor(); }},
         {"trabalhadores", [](AppState& r) -> QObject* { return &r.trabalhadores(); }},
         {"lista", [](AppState& r) -> QObject* { return &r.lista(); }},
+        {"coordenador de equipes", [](AppState&) -> QObject* { return &servicos::coordenadorEquipes(); }},
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());

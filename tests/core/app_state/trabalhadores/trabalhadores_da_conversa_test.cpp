@@ -64,7 +64,6 @@ class Trabalhadores : public TurnoDoDono {
 protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        servicos::coordenadorEquipes().reiniciarParaTeste();
         QFile::remove(servicos::coordenadorEquipes().arquivoParaTeste());
         servicos::automacoes().reiniciarParaTeste();
         servicos::perfisAgente().reiniciarParaTeste();
@@ -78,7 +77,6 @@ protected:
     }
     void TearDown() override {
         servicos::automacoes().reiniciarParaTeste();
-        servicos::coordenadorEquipes().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         servicos::tarefas().reiniciarParaTeste();
     }
