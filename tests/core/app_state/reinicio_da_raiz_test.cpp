@@ -5,6 +5,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
 
+#include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -73,6 +74,8 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.lista().conversas().isEmpty() || r.lista().agrupamento() != models::Agrupamento::nenhum;
          }},
+        {"guia de aprender", [](AppState& r) { r.aprender().usarConta(u"ana"_s); },
+         [](AppState& r) { return !r.aprender().conta().isEmpty(); }},
         {"coordenador de equipes",
          [](AppState&) {
              CoordenadorEquipes& co = servicos::coordenadorEquipes();
@@ -116,6 +119,7 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"canal do executor", [](AppState& r) -> QObject* { return &r.canalExecutor(); }},
         {"trabalhadores", [](AppState& r) -> QObject* { return &r.trabalhadores(); }},
         {"lista", [](AppState& r) -> QObject* { return &r.lista(); }},
+        {"guia de aprender", [](AppState& r) -> QObject* { return &r.aprender(); }},
         {"coordenador de equipes", [](AppState&) -> QObject* { return &servicos::coordenadorEquipes(); }},
     };
     for (const auto& p : partes) {
