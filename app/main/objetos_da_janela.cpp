@@ -13,6 +13,7 @@
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/servicos_das_midias.h"
 #include "ui/base/tela_no_layout.h"
+#include "ui/chat/entrega_da_tarefa.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -58,6 +59,10 @@ Navegadores& ObjetosDaJanela::navegadores() {
 
 BlocosCongelados& ObjetosDaJanela::blocosCongelados() {
     return feito(_blocosCongelados);
+}
+
+ConferidasDasEntregas& ObjetosDaJanela::conferidasDasEntregas() {
+    return feito(_conferidasDasEntregas);
 }
 
 MemoriaDaConversa& ObjetosDaJanela::memoriaDaConversa() {

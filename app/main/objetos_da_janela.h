@@ -9,6 +9,7 @@
 class AnfitriaoDaAreaTrabalho;
 class AreaTrabalho;
 class BlocosCongelados;
+class ConferidasDasEntregas;
 class ComandosDaBarraDesktop;
 class DeepLinks;
 class EstadoDasSanfonas;
@@ -34,6 +35,7 @@ public:
 
     Navegadores& navegadores();
     BlocosCongelados& blocosCongelados();
+    ConferidasDasEntregas& conferidasDasEntregas();
     MemoriaDaConversa& memoriaDaConversa();
     Formulas& formulas();
     EstadoDasSanfonas& sanfonas();
@@ -51,6 +53,7 @@ public:
 private:
     std::unique_ptr<Navegadores> _navegadores;
     std::unique_ptr<BlocosCongelados> _blocosCongelados;
+    std::unique_ptr<ConferidasDasEntregas> _conferidasDasEntregas;
     std::unique_ptr<MemoriaDaConversa> _memoriaDaConversa;
     std::unique_ptr<Formulas> _formulas;
     std::unique_ptr<EstadoDasSanfonas> _sanfonas;

@@ -17,6 +17,7 @@
 #include "ui/base/servicos_das_midias.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
+#include "ui/chat/entrega_da_tarefa.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -82,6 +83,9 @@ Formulas& formulas() {
 }
 BlocosCongelados& blocosCongelados() {
     return objetos_da_janela::daRaiz().blocosCongelados();
+}
+ConferidasDasEntregas& conferidasDasEntregas() {
+    return objetos_da_janela::daRaiz().conferidasDasEntregas();
 }
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse() {
     return objetos_da_janela::daRaiz().pedidoDeAbrirSinapse();

@@ -24,6 +24,7 @@ class ComandosDaBarraDesktop;
 class MemoriaDaConversa;
 class Formulas;
 class BlocosCongelados;
+class ConferidasDasEntregas;
 class MensagensEstado;
 class AtendenteEstado;
 
@@ -57,6 +58,8 @@ MemoriaDaConversa& memoriaDaConversa();
 Formulas& formulas();
 // The frozen blocks of the answers drawn with tool groups, per message.
 BlocosCongelados& blocosCongelados();
+// What a finished task's delivery last found on the disk, shared by every chat screen.
+ConferidasDasEntregas& conferidasDasEntregas();
 // The count of requests to open a companion's chat, which the chat page follows.
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
 // The inbox's state (its count of conversations that need a person, on the rail).
