@@ -15,6 +15,7 @@
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/entrega_da_tarefa.h"
 #include "ui/chat/sanfona_de_acoes.h"
+#include "ui/mensagem/codigo_realce.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/respostas_intercaladas.h"
@@ -63,6 +64,10 @@ BlocosCongelados& ObjetosDaJanela::blocosCongelados() {
 
 ConferidasDasEntregas& ObjetosDaJanela::conferidasDasEntregas() {
     return feito(_conferidasDasEntregas);
+}
+
+codigo_realce::MemoriaDoRealce& ObjetosDaJanela::memoriaDoRealce() {
+    return feito(_memoriaDoRealce);
 }
 
 MemoriaDaConversa& ObjetosDaJanela::memoriaDaConversa() {

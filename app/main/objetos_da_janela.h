@@ -22,6 +22,9 @@ struct ServicosDasMidias;
 struct ServicosDoDestino;
 class TelasNoLayout;
 class VisualizadoresDeArquivo;
+namespace codigo_realce {
+class MemoriaDoRealce;
+}
 namespace sinapse_page {
 class PedidoDeAbrirSinapse;
 }
@@ -36,6 +39,7 @@ public:
     Navegadores& navegadores();
     BlocosCongelados& blocosCongelados();
     ConferidasDasEntregas& conferidasDasEntregas();
+    codigo_realce::MemoriaDoRealce& memoriaDoRealce();
     MemoriaDaConversa& memoriaDaConversa();
     Formulas& formulas();
     EstadoDasSanfonas& sanfonas();
@@ -54,6 +58,7 @@ private:
     std::unique_ptr<Navegadores> _navegadores;
     std::unique_ptr<BlocosCongelados> _blocosCongelados;
     std::unique_ptr<ConferidasDasEntregas> _conferidasDasEntregas;
+    std::unique_ptr<codigo_realce::MemoriaDoRealce> _memoriaDoRealce;
     std::unique_ptr<MemoriaDaConversa> _memoriaDaConversa;
     std::unique_ptr<Formulas> _formulas;
     std::unique_ptr<EstadoDasSanfonas> _sanfonas;

@@ -19,6 +19,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/entrega_da_tarefa.h"
 #include "ui/chat/sanfona_de_acoes.h"
+#include "ui/mensagem/codigo_realce.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/respostas_intercaladas.h"
@@ -86,6 +87,9 @@ BlocosCongelados& blocosCongelados() {
 }
 ConferidasDasEntregas& conferidasDasEntregas() {
     return objetos_da_janela::daRaiz().conferidasDasEntregas();
+}
+codigo_realce::MemoriaDoRealce& memoriaDoRealce() {
+    return objetos_da_janela::daRaiz().memoriaDoRealce();
 }
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse() {
     return objetos_da_janela::daRaiz().pedidoDeAbrirSinapse();

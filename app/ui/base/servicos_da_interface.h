@@ -8,6 +8,9 @@
 namespace tema {
 class Avisos;
 }
+namespace codigo_realce {
+class MemoriaDoRealce;
+}
 namespace sinapse_page {
 class PedidoDeAbrirSinapse;
 }
@@ -60,6 +63,8 @@ Formulas& formulas();
 BlocosCongelados& blocosCongelados();
 // What a finished task's delivery last found on the disk, shared by every chat screen.
 ConferidasDasEntregas& conferidasDasEntregas();
+// The memo of code coloured by syntax, shared by every screen that shows code.
+codigo_realce::MemoriaDoRealce& memoriaDoRealce();
 // The count of requests to open a companion's chat, which the chat page follows.
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
 // The inbox's state (its count of conversations that need a person, on the rail).
