@@ -15,6 +15,7 @@
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/entrega_da_tarefa.h"
 #include "ui/chat/sanfona_de_acoes.h"
+#include "ui/mensagem/bloco_de_texto_editavel.h"
 #include "ui/mensagem/codigo_realce.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -68,6 +69,10 @@ ConferidasDasEntregas& ObjetosDaJanela::conferidasDasEntregas() {
 
 codigo_realce::MemoriaDoRealce& ObjetosDaJanela::memoriaDoRealce() {
     return feito(_memoriaDoRealce);
+}
+
+EstadosDosBlocosEditaveis& ObjetosDaJanela::estadosDosBlocosEditaveis() {
+    return feito(_estadosDosBlocosEditaveis);
 }
 
 MemoriaDaConversa& ObjetosDaJanela::memoriaDaConversa() {

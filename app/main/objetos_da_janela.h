@@ -10,6 +10,7 @@ class AnfitriaoDaAreaTrabalho;
 class AreaTrabalho;
 class BlocosCongelados;
 class ConferidasDasEntregas;
+class EstadosDosBlocosEditaveis;
 class ComandosDaBarraDesktop;
 class DeepLinks;
 class EstadoDasSanfonas;
@@ -40,6 +41,7 @@ public:
     BlocosCongelados& blocosCongelados();
     ConferidasDasEntregas& conferidasDasEntregas();
     codigo_realce::MemoriaDoRealce& memoriaDoRealce();
+    EstadosDosBlocosEditaveis& estadosDosBlocosEditaveis();
     MemoriaDaConversa& memoriaDaConversa();
     Formulas& formulas();
     EstadoDasSanfonas& sanfonas();
@@ -59,6 +61,7 @@ private:
     std::unique_ptr<BlocosCongelados> _blocosCongelados;
     std::unique_ptr<ConferidasDasEntregas> _conferidasDasEntregas;
     std::unique_ptr<codigo_realce::MemoriaDoRealce> _memoriaDoRealce;
+    std::unique_ptr<EstadosDosBlocosEditaveis> _estadosDosBlocosEditaveis;
     std::unique_ptr<MemoriaDaConversa> _memoriaDaConversa;
     std::unique_ptr<Formulas> _formulas;
     std::unique_ptr<EstadoDasSanfonas> _sanfonas;

@@ -19,6 +19,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/entrega_da_tarefa.h"
 #include "ui/chat/sanfona_de_acoes.h"
+#include "ui/mensagem/bloco_de_texto_editavel.h"
 #include "ui/mensagem/codigo_realce.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -90,6 +91,9 @@ ConferidasDasEntregas& conferidasDasEntregas() {
 }
 codigo_realce::MemoriaDoRealce& memoriaDoRealce() {
     return objetos_da_janela::daRaiz().memoriaDoRealce();
+}
+EstadosDosBlocosEditaveis& estadosDosBlocosEditaveis() {
+    return objetos_da_janela::daRaiz().estadosDosBlocosEditaveis();
 }
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse() {
     return objetos_da_janela::daRaiz().pedidoDeAbrirSinapse();

@@ -28,6 +28,7 @@ class MemoriaDaConversa;
 class Formulas;
 class BlocosCongelados;
 class ConferidasDasEntregas;
+class EstadosDosBlocosEditaveis;
 class MensagensEstado;
 class AtendenteEstado;
 
@@ -65,6 +66,8 @@ BlocosCongelados& blocosCongelados();
 ConferidasDasEntregas& conferidasDasEntregas();
 // The memo of code coloured by syntax, shared by every screen that shows code.
 codigo_realce::MemoriaDoRealce& memoriaDoRealce();
+// The states of the editable prose blocks of the answers, by block key.
+EstadosDosBlocosEditaveis& estadosDosBlocosEditaveis();
 // The count of requests to open a companion's chat, which the chat page follows.
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
 // The inbox's state (its count of conversations that need a person, on the rail).
