@@ -155,11 +155,11 @@ void BM_VinteFigurasA120Hz(benchmark::State& state) {
 BENCHMARK(BM_VinteFigurasA120Hz)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void medirFolhas(benchmark::State& state, const QString& pasta) {
-    FolhasDaSinapse& f = FolhasDaSinapse::compartilhadas();
     double usBase = 0, usExp = 0, kbBase = 0, kbExp = 0;
     int n = 0;
     for (auto _ : state) {
-        f.reiniciarParaTeste();
+        // A cold cache each round.
+        FolhasDaSinapse f;
         if (!pasta.isEmpty()) f.pasta = pasta;
         f.pedir(u"bit.webp"_s);
         f.pedir(u"bit_expressoes.webp"_s);
@@ -180,7 +180,6 @@ void medirFolhas(benchmark::State& state, const QString& pasta) {
     state.counters["us_expressao"] = usExp / n;
     state.counters["kb_base"] = kbBase;
     state.counters["kb_expressao"] = kbExp;
-    f.reiniciarParaTeste();
 }
 
 void BM_FolhaGerada(benchmark::State& state) {
@@ -191,8 +190,7 @@ BENCHMARK(BM_FolhaGerada)->Iterations(10)->Unit(benchmark::kMillisecond);
 void BM_FolhaWebp(benchmark::State& state) {
     // The drawn sheets written as lossless WebP, as shipped art would be.
     QTemporaryDir pasta;
-    FolhasDaSinapse& f = FolhasDaSinapse::compartilhadas();
-    f.reiniciarParaTeste();
+    FolhasDaSinapse f;
     for (const QString& nome : {u"bit.webp"_s, u"bit_expressoes.webp"_s}) {
         f.pedir(nome);
         girarAte([&] { return f.entrada(nome)->estado != FolhasDaSinapse::Estado::carregando; });
@@ -205,17 +203,18 @@ void BM_FolhaWebp(benchmark::State& state) {
 BENCHMARK(BM_FolhaWebp)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_ListaAbre(benchmark::State& state) {
-    FolhasDaSinapse& f = FolhasDaSinapse::compartilhadas();
     const QStringList ids{u"bit"_s, u"luma"_s, u"tico"_s};
     for (auto _ : state) {
-        f.reiniciarParaTeste();
+        // A cold cache each round, then the same one warm.
+        FolhasDaSinapse f;
         double taxas[2] = {0, 0};
         for (double& taxa : taxas) {
             f.zerarContagem();
             std::vector<std::unique_ptr<MascoteDaSinapse>> lista;
             for (int i = 0; i < 30; ++i)
                 lista.push_back(std::make_unique<MascoteDaSinapse>(
-                    AparenciaDaSinapse{u"mascote"_s, ids[i % 3], u"#4F8EF7"_s}, HumorDaSinapse::neutro, 28));
+                    AparenciaDaSinapse{u"mascote"_s, ids[i % 3], u"#4F8EF7"_s}, HumorDaSinapse::neutro, 28,
+                    nullptr, f));
             girarAte([&] {
                 for (const auto& m : lista)
                     if (!m->quadro()) return false;
@@ -226,7 +225,6 @@ void BM_ListaAbre(benchmark::State& state) {
         state.counters["acerto_frio"] = taxas[0];
         state.counters["acerto_quente"] = taxas[1];
     }
-    f.reiniciarParaTeste();
 }
 BENCHMARK(BM_ListaAbre)->Iterations(1)->Unit(benchmark::kMillisecond);
 

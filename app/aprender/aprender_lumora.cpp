@@ -108,13 +108,6 @@ ProgressoAprender ProgressoAprender::deJson(const Json& d) {
     return p;
 }
 
-void AprenderLumora::reiniciarParaTeste() {
-    _progresso = {};
-    _conta.clear();
-    ++_geracao;
-    _falhouAoSalvar = false;
-}
-
 QString AprenderLumora::arquivoDe(const QString& dono) {
     // The account key never becomes part of a path as it is.
     const QByteArray resumo =

@@ -54,8 +54,9 @@ struct ProgressoAprender {
 class AprenderLumora : public QObject {
     Q_OBJECT
 public:
+    // The program's is the root's (servicos::aprender()), handed to the chat screens; the
+    // root's test reset makes a fresh one. A test about the guide alone makes its own.
     AprenderLumora() = default;
-    void reiniciarParaTeste();
 
     const ProgressoAprender& progresso() const { return _progresso; }
     bool falhouAoSalvar() const { return _falhouAoSalvar; }

@@ -260,10 +260,3 @@ QCoro::Task<> CoordenadorEquipes::aguardarPendencias() {
     while (!_pendentes.isEmpty())
         co_await qCoro(this, &CoordenadorEquipes::pendenciaTerminou);
 }
-
-void CoordenadorEquipes::reiniciarParaTeste() {
-    _equipes.clear();
-    _pendentes.clear();
-    _iniciando.clear();
-    _copiaDoIlegivel.clear();
-}

@@ -13,7 +13,10 @@
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/servicos_das_midias.h"
 #include "ui/base/tela_no_layout.h"
+#include "ui/chat/entrega_da_tarefa.h"
 #include "ui/chat/sanfona_de_acoes.h"
+#include "ui/mensagem/bloco_de_texto_editavel.h"
+#include "ui/mensagem/codigo_realce.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/respostas_intercaladas.h"
@@ -61,6 +64,18 @@ Navegadores& ObjetosDaJanela::navegadores() {
 
 BlocosCongelados& ObjetosDaJanela::blocosCongelados() {
     return feito(_blocosCongelados);
+}
+
+ConferidasDasEntregas& ObjetosDaJanela::conferidasDasEntregas() {
+    return feito(_conferidasDasEntregas);
+}
+
+codigo_realce::MemoriaDoRealce& ObjetosDaJanela::memoriaDoRealce() {
+    return feito(_memoriaDoRealce);
+}
+
+EstadosDosBlocosEditaveis& ObjetosDaJanela::estadosDosBlocosEditaveis() {
+    return feito(_estadosDosBlocosEditaveis);
 }
 
 MemoriaDaConversa& ObjetosDaJanela::memoriaDaConversa() {

@@ -9,6 +9,8 @@
 class AnfitriaoDaAreaTrabalho;
 class AreaTrabalho;
 class BlocosCongelados;
+class ConferidasDasEntregas;
+class EstadosDosBlocosEditaveis;
 class ComandosDaBarraDesktop;
 class DeepLinks;
 class EstadoDasSanfonas;
@@ -21,6 +23,9 @@ struct ServicosDasMidias;
 struct ServicosDoDestino;
 class TelasNoLayout;
 class VisualizadoresDeArquivo;
+namespace codigo_realce {
+class MemoriaDoRealce;
+}
 namespace sinapse_page {
 class PedidoDeAbrirSinapse;
 }
@@ -34,6 +39,9 @@ public:
 
     Navegadores& navegadores();
     BlocosCongelados& blocosCongelados();
+    ConferidasDasEntregas& conferidasDasEntregas();
+    codigo_realce::MemoriaDoRealce& memoriaDoRealce();
+    EstadosDosBlocosEditaveis& estadosDosBlocosEditaveis();
     MemoriaDaConversa& memoriaDaConversa();
     Formulas& formulas();
     EstadoDasSanfonas& sanfonas();
@@ -54,6 +62,9 @@ public:
 private:
     std::unique_ptr<Navegadores> _navegadores;
     std::unique_ptr<BlocosCongelados> _blocosCongelados;
+    std::unique_ptr<ConferidasDasEntregas> _conferidasDasEntregas;
+    std::unique_ptr<codigo_realce::MemoriaDoRealce> _memoriaDoRealce;
+    std::unique_ptr<EstadosDosBlocosEditaveis> _estadosDosBlocosEditaveis;
     std::unique_ptr<MemoriaDaConversa> _memoriaDaConversa;
     std::unique_ptr<Formulas> _formulas;
     std::unique_ptr<EstadoDasSanfonas> _sanfonas;

@@ -17,7 +17,10 @@
 #include "ui/base/servicos_das_midias.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
+#include "ui/chat/entrega_da_tarefa.h"
 #include "ui/chat/sanfona_de_acoes.h"
+#include "ui/mensagem/bloco_de_texto_editavel.h"
+#include "ui/mensagem/codigo_realce.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/respostas_intercaladas.h"
@@ -82,6 +85,15 @@ Formulas& formulas() {
 }
 BlocosCongelados& blocosCongelados() {
     return objetos_da_janela::daRaiz().blocosCongelados();
+}
+ConferidasDasEntregas& conferidasDasEntregas() {
+    return objetos_da_janela::daRaiz().conferidasDasEntregas();
+}
+codigo_realce::MemoriaDoRealce& memoriaDoRealce() {
+    return objetos_da_janela::daRaiz().memoriaDoRealce();
+}
+EstadosDosBlocosEditaveis& estadosDosBlocosEditaveis() {
+    return objetos_da_janela::daRaiz().estadosDosBlocosEditaveis();
 }
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse() {
     return objetos_da_janela::daRaiz().pedidoDeAbrirSinapse();

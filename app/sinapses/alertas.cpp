@@ -147,12 +147,6 @@ QCoro::Task<bool> AlertasDaSinapse::_oferecer(AlertaDaSinapse alerta, std::funct
     co_return true;
 }
 
-void AlertasDaSinapse::reiniciarParaTeste() {
-    _visiveis.clear();
-    _cadeia.reiniciar();
-    loja = nullptr;
-}
-
 QHash<QString, em_curso::Envio>& EntregaDoAlerta::_emCurso() {
     static QHash<QString, em_curso::Envio> m;
     return m;

@@ -78,8 +78,6 @@ public:
     QCoro::Task<bool> oferecer(AlertaDaSinapse alerta, std::function<QString()> contaAtual,
                                std::function<OpcoesDosAlertas()> opcoes);
 
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     void mudou();
 

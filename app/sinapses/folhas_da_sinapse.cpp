@@ -258,17 +258,9 @@ void FolhasDaSinapse::zerarContagem() {
     _decodificacoes = 0;
 }
 
-void FolhasDaSinapse::reiniciarParaTeste() {
-    _entradas.clear();
-    zerarContagem();
-    ++_geracao;
-    pasta = QStringLiteral(":/assets/sinapses/");
-    catalogo = [] { return CatalogoDasSinapses::atual(); };
-}
-
 // A free coroutine: its parameters live in its own frame (a capturing lambda's would not).
 QCoro::Task<> FolhasDaSinapse::_decodificar(QPointer<FolhasDaSinapse> eu, QString caminho,
-                                            std::optional<Json> cat, QString arquivo, int geracao) {
+                                            std::optional<Json> cat, QString arquivo) {
     Decodificada d;
     bool falhou = false;
     try {
@@ -282,8 +274,8 @@ QCoro::Task<> FolhasDaSinapse::_decodificar(QPointer<FolhasDaSinapse> eu, QStrin
     // its asker half made: the end is told on a later turn of the event loop, always.
     QMetaObject::invokeMethod(
         eu.data(),
-        [eu, arquivo, geracao, falhou, d = std::move(d)]() mutable {
-            if (!eu || eu->_geracao != geracao) return;
+        [eu, arquivo, falhou, d = std::move(d)]() mutable {
+            if (!eu) return;
             auto e = eu->_entradas.find(arquivo);
             if (e == eu->_entradas.end()) return;
             const bool semImagem = falhou || d.imagem.isNull();
@@ -321,6 +313,6 @@ FolhasDaSinapse::Entrada FolhasDaSinapse::pedir(const QString& arquivo) {
     _entradas.insert(arquivo, Entrada{});
     const QString caminho = pasta + arquivo;
     const std::optional<Json> cat = catalogo ? catalogo() : std::nullopt;
-    assincrono::soltar(_decodificar(this, caminho, cat, arquivo, _geracao), u"[sinapses] folha: "_s);
+    assincrono::soltar(_decodificar(this, caminho, cat, arquivo), u"[sinapses] folha: "_s);
     return _entradas.value(arquivo);
 }

@@ -85,8 +85,10 @@ public:
         qint64 duracaoUs = 0;
     };
 
-    // The process's one cache: every figure shares it.
+    // The process's one cache: every figure shares it. A test or a measure of the cache alone
+    // makes its own and hands it to the figures it draws.
     static FolhasDaSinapse& compartilhadas();
+    FolhasDaSinapse();
 
     // Where the sheets are read from.
     QString pasta = QStringLiteral(":/assets/sinapses/");
@@ -101,18 +103,15 @@ public:
     int acertos() const { return _acertos; }
     int decodificacoes() const { return _decodificacoes; }
     void zerarContagem();
-    void reiniciarParaTeste();
 
 Q_SIGNALS:
     // The entry of `arquivo` is no longer loading.
     void terminou(const QString& arquivo);
 
 private:
-    FolhasDaSinapse();
     static QCoro::Task<> _decodificar(QPointer<FolhasDaSinapse> eu, QString caminho,
-                                      std::optional<Json> catalogo, QString arquivo, int geracao);
+                                      std::optional<Json> catalogo, QString arquivo);
     QHash<QString, Entrada> _entradas;
     int _acertos = 0;
     int _decodificacoes = 0;
-    int _geracao = 0;
 };

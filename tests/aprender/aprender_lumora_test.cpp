@@ -16,14 +16,12 @@ class GuiaDeAprender : public ::testing::Test {
 protected:
     void SetUp() override {
         QDir(QFileInfo(AprenderLumora::arquivoDe(u"x"_s)).absolutePath()).removeRecursively();
-        _guia.reiniciarParaTeste();
     }
     void TearDown() override {
         apoio::girarAte([this] { return _guia.gravacoesPendentes() == 0; });
         const QString pasta = QFileInfo(AprenderLumora::arquivoDe(u"x"_s)).absolutePath();
         QFile::remove(pasta);
         QDir(pasta).removeRecursively();
-        _guia.reiniciarParaTeste();
     }
     bool salvo() {
         return apoio::girarAte([this] { return _guia.gravacoesPendentes() == 0; });
@@ -96,10 +94,11 @@ TEST_F(GuiaDeAprender, EachAccountKeepsItsOwnPlaceOnDisk) {
     guia.usarConta(QString());
     EXPECT_EQ(guia.conta(), u"convidado"_s);
 
-    _guia.reiniciarParaTeste();
-    guia.usarConta(u"ana@exemplo.com"_s);
-    EXPECT_TRUE(guia.progresso().ativo);
-    EXPECT_EQ(guia.progresso().passoAtual(), u"biblioteca"_s);
+    // A guide started afresh, as in the next run, reads the account's place from its file.
+    AprenderLumora outra;
+    outra.usarConta(u"ana@exemplo.com"_s);
+    EXPECT_TRUE(outra.progresso().ativo);
+    EXPECT_EQ(outra.progresso().passoAtual(), u"biblioteca"_s);
 }
 
 TEST_F(GuiaDeAprender, AFailedSaveIsToldUntilALaterOneSucceeds) {

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -65,19 +67,20 @@ AnfitriaoDeTeste& anfitriaoDoPrograma() {
     return *anfitriao;
 }
 
-CoordenadorEquipes& coordenadorDoPrograma() {
-    static CoordenadorEquipes* coordenador = new CoordenadorEquipes(anfitriaoDoPrograma());
-    return *coordenador;
+// A fresh coordinator on the program's host, kept until the program ends: a team's writes may
+// end after its case.
+CoordenadorEquipes& coordenadorNovo() {
+    static auto* feitos = new std::vector<std::unique_ptr<CoordenadorEquipes>>;
+    feitos->push_back(std::make_unique<CoordenadorEquipes>(anfitriaoDoPrograma()));
+    return *feitos->back();
 }
 
 class CoordenadorEquipesTeste : public ::testing::Test {
 protected:
-    // One kept for the whole test program: a team's writes may end after its case.
-    CoordenadorEquipes& co = coordenadorDoPrograma();
+    CoordenadorEquipes& co = coordenadorNovo();
     Executor executor;
 
     void SetUp() override {
-        co.reiniciarParaTeste();
         anfitriaoDoPrograma().executor = &executor;
         QFile::remove(co.arquivoParaTeste());
     }
@@ -143,16 +146,16 @@ TEST_F(CoordenadorEquipesTeste, ArquivoIlegivelFicaGuardadoEComecaVazio) {
             json::bytes(outroContrato) + "]}",
     };
     for (const auto& texto : arquivos) {
-        co.reiniciarParaTeste();
-        apoio::aguardar(co.adicionar(emLeque(u"antiga"_qs)));
+        CoordenadorEquipes& c = coordenadorNovo();
+        apoio::aguardar(c.adicionar(emLeque(u"antiga"_qs)));
         gravarArquivo(texto);
-        apoio::aguardar(co.carregar());
-        EXPECT_TRUE(co.equipes().isEmpty()) << texto.toStdString();
-        ASSERT_FALSE(co.copiaDoIlegivel().isEmpty()) << texto.toStdString();
-        QFile copia(co.copiaDoIlegivel());
+        apoio::aguardar(c.carregar());
+        EXPECT_TRUE(c.equipes().isEmpty()) << texto.toStdString();
+        ASSERT_FALSE(c.copiaDoIlegivel().isEmpty()) << texto.toStdString();
+        QFile copia(c.copiaDoIlegivel());
         ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
         EXPECT_EQ(copia.readAll(), texto);
-        QFile::remove(co.copiaDoIlegivel());
+        QFile::remove(c.copiaDoIlegivel());
     }
 }
 

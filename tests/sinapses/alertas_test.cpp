@@ -44,6 +44,8 @@ protected:
         relogio::RelogioManual::desinstalar();
     }
     AlertasDaSinapse& alertas() { return *_alertas; }
+    // Fresh alerts on the same store, as in the next run.
+    void refazer() { _alertas = std::make_unique<AlertasDaSinapse>(&servicos::store().preferencias()); }
     static AlertaDaSinapse alerta(const QString& chave, qint64 haUs = 0, QString texto = u"Você esqueceu"_s) {
         return {u"conta"_s,
                 u"s1"_s,
@@ -108,8 +110,7 @@ TEST_F(AlertasDaSinapseTest, OnlyFreshNonBlankEvidenceOfTheSignedInAccountShows)
     };
     int i = 0;
     for (const auto& c : casos) {
-        alertas().reiniciarParaTeste();
-        alertas().loja = &servicos::store().preferencias();
+        refazer();
         apoio::preferir(AlertasDaSinapse::_chave(u"conta"_s, u"s1"_s), std::nullopt);
         conta = c.contaAtual;
         opcoes.ativo = c.ativo;
@@ -141,8 +142,7 @@ TEST_F(AlertasDaSinapseTest, OneAlertPerIntervalAndNeverTheSameTwice) {
 
     // Shown once is shown never again, even after a restart and the interval.
     avancar(kHoraMs);
-    alertas().reiniciarParaTeste();
-    alertas().loja = &servicos::store().preferencias();
+    refazer();
     EXPECT_FALSE(oferecer(primeiro));
     EXPECT_FALSE(alertas().atual(u"conta"_s, u"s1"_s));
     // Another companion has its own interval and record.

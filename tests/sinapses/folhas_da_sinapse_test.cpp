@@ -157,17 +157,15 @@ class FolhasDaSinapseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
-        FolhasDaSinapse& f = folhas();
-        f.reiniciarParaTeste();
         ASSERT_TRUE(QDir(pasta.path()).mkdir(u"folhas"_s));
-        f.pasta = pasta.filePath(u"folhas/"_s);
-        f.catalogo = [this] { return cat; };
+        _folhas.pasta = pasta.filePath(u"folhas/"_s);
+        _folhas.catalogo = [this] { return cat; };
     }
     void TearDown() override {
-        folhas().reiniciarParaTeste();
         if (relogio::RelogioManual::atual()) relogio::RelogioManual::desinstalar();
     }
-    static FolhasDaSinapse& folhas() { return FolhasDaSinapse::compartilhadas(); }
+    // The case's own cache, which its figures draw from.
+    FolhasDaSinapse& folhas() { return _folhas; }
     FolhasDaSinapse::Entrada esperar(const QString& arquivo) {
         EXPECT_TRUE(apoio::girarAte(
             [&] { return folhas().entrada(arquivo)->estado != FolhasDaSinapse::Estado::carregando; }));
@@ -176,6 +174,7 @@ protected:
     QString arquivo(const QString& nome) const { return pasta.filePath(u"folhas/"_s + nome); }
     QTemporaryDir pasta;
     std::optional<Json> cat = catalogo();
+    FolhasDaSinapse _folhas;
     const QList<QColor> base{Qt::red, Qt::green, Qt::blue, Qt::yellow};
     const QList<QColor> expressoes{Qt::cyan,
                                    Qt::magenta,
@@ -277,7 +276,7 @@ TEST_F(FolhasDaSinapseTest, AFigureShowsItsFramesFadingOneIntoTheNextAndAListSha
     gravarWebp(arquivo(u"bit.webp"_s), folhaDeCores(base, 2, 16));
     gravarWebp(arquivo(u"bit_exp.webp"_s), folhaDeCores(expressoes, 4, 16));
     const AparenciaDaSinapse bit{u"mascote"_s, u"bit"_s, u"#4F8EF7"_s};
-    MascoteDaSinapse figura(bit, H::feliz, 32);
+    MascoteDaSinapse figura(bit, H::feliz, 32, nullptr, folhas());
     EXPECT_FALSE(figura.quadro()) << "the drawn character while the sheets decode";
     ASSERT_TRUE(apoio::girarAte([&] { return figura.quadro().has_value(); }));
     const auto centro = [&] { return figura.grab().toImage().pixelColor(16, 16); };
@@ -317,23 +316,23 @@ TEST_F(FolhasDaSinapseTest, AFigureShowsItsFramesFadingOneIntoTheNextAndAListSha
     const int acertos = folhas().acertos();
     std::vector<std::unique_ptr<MascoteDaSinapse>> listaDeFiguras;
     for (int i = 0; i < 10; ++i)
-        listaDeFiguras.push_back(std::make_unique<MascoteDaSinapse>(bit, H::neutro, 28));
+        listaDeFiguras.push_back(std::make_unique<MascoteDaSinapse>(bit, H::neutro, 28, nullptr, folhas()));
     EXPECT_EQ(folhas().decodificacoes(), decodificacoes);
     EXPECT_EQ(folhas().acertos(), acertos + 20) << "base and expression sheet each";
     for (const auto& f : listaDeFiguras)
         EXPECT_TRUE(f->quadro().has_value()) << "shown from the first paint";
 
     // A plain colour asks for no sheet; a character without sheets keeps its drawing.
-    MascoteDaSinapse bola({u"cor"_s, u"x"_s, u"#FF0000"_s}, H::neutro, 32);
+    MascoteDaSinapse bola({u"cor"_s, u"x"_s, u"#FF0000"_s}, H::neutro, 32, nullptr, folhas());
     EXPECT_EQ(folhas().decodificacoes(), decodificacoes);
-    MascoteDaSinapse semFolha({u"mascote"_s, u"tico"_s, u"#FF0000"_s}, H::neutro, 32);
+    MascoteDaSinapse semFolha({u"mascote"_s, u"tico"_s, u"#FF0000"_s}, H::neutro, 32, nullptr, folhas());
     ASSERT_TRUE(apoio::girarAte(
         [&] { return folhas().entrada(u"tico.webp"_s)->estado == FolhasDaSinapse::Estado::falhou; }));
     EXPECT_FALSE(semFolha.quadro().has_value());
     EXPECT_FALSE(bola.quadro().has_value());
     // An id that would lead out of the sheets' folder is never read.
     gravarWebp(pasta.filePath(u"fora.webp"_s), folhaDeCores(base, 2, 16));
-    MascoteDaSinapse fora({u"mascote"_s, u"../fora"_s, u"#FF0000"_s}, H::feliz, 32);
+    MascoteDaSinapse fora({u"mascote"_s, u"../fora"_s, u"#FF0000"_s}, H::feliz, 32, nullptr, folhas());
     ASSERT_TRUE(folhas().entrada(u"../fora.webp"_s).has_value());
     EXPECT_EQ(folhas().entrada(u"../fora.webp"_s)->estado, FolhasDaSinapse::Estado::falhou)
         << "refused unread";

@@ -269,6 +269,7 @@ void AppState::_criarServicos() {
     if (!_canalExecutor) _canalExecutor = std::make_unique<CanalDoExecutor>(*_anfitriaoDoCanal);
     if (!_comandosSalvos) _comandosSalvos = std::make_unique<ComandosSalvos>();
     if (!_revisaoDasFixadas) _revisaoDasFixadas = std::make_unique<RevisaoDasMensagensFixadas>();
+    if (!_aprender) _aprender = std::make_unique<AprenderLumora>();
 }
 
 AppState::~AppState() = default;
@@ -545,6 +546,7 @@ void AppState::_refazerServicos() {
     _trabalhadores->pararPulsos();
     aposentar(_trabalhadores);
     aposentar(_lista);
+    aposentar(_aprender);
     _criarServicos();
     _missoes->reiniciarParaTeste();
     _sessoesDoTurno->reiniciarParaTeste();

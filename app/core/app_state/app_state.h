@@ -333,7 +333,7 @@ private:
     std::unique_ptr<ComandosSalvos> _comandosSalvos;
     std::unique_ptr<CoordenadorMemoriaProjeto> _memoriaDosProjetos =
         std::make_unique<CoordenadorMemoriaProjeto>(objetosDaMemoriaDosProjetos());
-    std::unique_ptr<AprenderLumora> _aprender = std::make_unique<AprenderLumora>();
+    std::unique_ptr<AprenderLumora> _aprender;
     Importador _importador;
     std::unique_ptr<RevisaoDasMensagensFixadas> _revisaoDasFixadas;
     Compartilhado _compartilhado;

@@ -96,14 +96,6 @@ QWidget* editorQueContem(QWidget* w) {
 
 // ----- page count -----
 
-void NavegacaoDaBarraDesktop::reiniciarParaTeste() {
-    disconnect(_ligacao);
-    if (qApp) qApp->removeEventFilter(this);
-    _navegador = nullptr;
-    _janelas.clear();
-    _contagem = 0;
-}
-
 void NavegacaoDaBarraDesktop::observar(Navegador* navegador) {
     disconnect(_ligacao);
     _navegador = navegador;

@@ -42,12 +42,12 @@ class NavegacaoDaBarraDesktop : public QObject {
     Q_OBJECT
 public:
     NavegacaoDaBarraDesktop() = default;
-    void reiniciarParaTeste();
     // Pages on the main navigator (the first page counts) and the dialogs, panels and
     // pop-up menus open over its window; 0 before a navigator is observed.
     int contagem() const { return _contagem; }
     // The dialogs, panels and menus among them, oldest first.
     QList<QWidget*> janelasAbertas() const;
+    // Follows `navegador` and the windows over it; none: stops following anything.
     void observar(Navegador* navegador);
     // Closes the newest dialog, panel or menu over the main window (as dismissing it);
     // false when none is open.

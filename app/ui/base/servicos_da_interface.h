@@ -8,6 +8,9 @@
 namespace tema {
 class Avisos;
 }
+namespace codigo_realce {
+class MemoriaDoRealce;
+}
 namespace sinapse_page {
 class PedidoDeAbrirSinapse;
 }
@@ -24,6 +27,8 @@ class ComandosDaBarraDesktop;
 class MemoriaDaConversa;
 class Formulas;
 class BlocosCongelados;
+class ConferidasDasEntregas;
+class EstadosDosBlocosEditaveis;
 class MensagensEstado;
 class AtendenteEstado;
 
@@ -57,6 +62,12 @@ MemoriaDaConversa& memoriaDaConversa();
 Formulas& formulas();
 // The frozen blocks of the answers drawn with tool groups, per message.
 BlocosCongelados& blocosCongelados();
+// What a finished task's delivery last found on the disk, shared by every chat screen.
+ConferidasDasEntregas& conferidasDasEntregas();
+// The memo of code coloured by syntax, shared by every screen that shows code.
+codigo_realce::MemoriaDoRealce& memoriaDoRealce();
+// The states of the editable prose blocks of the answers, by block key.
+EstadosDosBlocosEditaveis& estadosDosBlocosEditaveis();
 // The count of requests to open a companion's chat, which the chat page follows.
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
 // The inbox's state (its count of conversations that need a person, on the rail).

@@ -31,18 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Conferida {
-    qint64 em = 0;
-    bool pastaLocal = false;
-    std::optional<QString> previa;
-};
-
-// In insertion order; the oldest goes first when the 65th key comes.
-QList<QPair<QString, Conferida>>& cacheDeConferidas() {
-    static QList<QPair<QString, Conferida>> lista;
-    return lista;
-}
-
 constexpr qint64 validadeMs = 30'000;
 constexpr int maximoDeConferidas = 64;
 
@@ -102,7 +90,8 @@ std::optional<QString> escolherPrevia(const QString& pasta, const std::set<QStri
 std::optional<EntregaDaTarefa> EntregaDaTarefa::resolver(const QList<AcaoDaIa>& acoes,
                                                          const std::optional<ExecucaoDaTarefa>& execucao,
                                                          const std::optional<Projeto>& projeto,
-                                                         const Projetos& projetos) {
+                                                         const Projetos& projetos,
+                                                         ConferidasDasEntregas& conferidas) {
     if (!execucao || !projeto) return std::nullopt;
     if (leitura_da_execucao::etapaEfetiva(*execucao) != u"concluida"_s ||
         !leitura_da_execucao::comprovanteValido(*execucao))
@@ -126,7 +115,7 @@ std::optional<EntregaDaTarefa> EntregaDaTarefa::resolver(const QList<AcaoDaIa>& 
     const QString chaveTexto = chave.join(QChar(0));
 
     const qint64 agora = relogio::agoraMs();
-    auto& cache = cacheDeConferidas();
+    auto& cache = conferidas._lista;
     for (const auto& [k, v] : std::as_const(cache))
         if (k == chaveTexto && agora - v.em < validadeMs)
             return EntregaDaTarefa{*projeto, v.previa, v.pastaLocal};
@@ -134,6 +123,7 @@ std::optional<EntregaDaTarefa> EntregaDaTarefa::resolver(const QList<AcaoDaIa>& 
     const bool existe = QFileInfo(projeto->caminho).isDir();
     const std::optional<QString> previa =
         existe ? escolherPrevia(projeto->caminho, candidatos) : std::nullopt;
+    using Conferida = ConferidasDasEntregas::Conferida;
     cache.removeIf([&chaveTexto](const QPair<QString, Conferida>& e) { return e.first == chaveTexto; });
     while (cache.size() >= maximoDeConferidas)
         cache.removeFirst();
@@ -141,13 +131,6 @@ std::optional<EntregaDaTarefa> EntregaDaTarefa::resolver(const QList<AcaoDaIa>& 
     return EntregaDaTarefa{*projeto, previa, existe};
 }
 
-int EntregaDaTarefa::conferidas() {
-    return int(cacheDeConferidas().size());
-}
-
-void EntregaDaTarefa::reiniciarParaTeste() {
-    cacheDeConferidas().clear();
-}
 
 QCoro::Task<> EntregaDaTarefa::abrirPrevia(EntregaDaTarefa entrega, QWidget* contexto, bool noLumora,
                                            ServidorPrevia& servidor) {

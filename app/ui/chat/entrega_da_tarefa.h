@@ -8,12 +8,33 @@
 #include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/models.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
+
+// The answers a delivery's look at the disk gave, each kept for 30 seconds, at most 64 of
+// them (the oldest goes first when the 65th comes); the window root keeps the one every chat
+// screen shares.
+class ConferidasDasEntregas {
+public:
+    int quantas() const { return int(_lista.size()); }
+
+private:
+    friend class EntregaDaTarefa;
+    struct Conferida {
+        qint64 em = 0;
+        bool pastaLocal = false;
+        std::optional<QString> previa;
+    };
+    // In insertion order, by the project's folder and the candidate files.
+    QList<QPair<QString, Conferida>> _lista;
+};
 
 class EntregaDaTarefa {
 public:
@@ -23,10 +44,11 @@ public:
 
     // A delivery when the run finished with a valid proof in a project; for a project that
     // does not live on this computer (as `projetos` tells), one without preview and folder.
-    static std::optional<EntregaDaTarefa> resolver(const QList<AcaoDaIa>& acoes,
-                                                   const std::optional<ExecucaoDaTarefa>& execucao,
-                                                   const std::optional<Projeto>& projeto,
-                                                   const Projetos& projetos = servicos::projetos());
+    // The disk's answer is kept in `conferidas`.
+    static std::optional<EntregaDaTarefa>
+    resolver(const QList<AcaoDaIa>& acoes, const std::optional<ExecucaoDaTarefa>& execucao,
+             const std::optional<Projeto>& projeto, const Projetos& projetos = servicos::projetos(),
+             ConferidasDasEntregas& conferidas = servicos_ui::conferidasDasEntregas());
     // Serves the preview file from the project folder through `servidor` and opens it in the
     // application's own preview (`noLumora`) or offers where to open it outside; failures
     // become notices.
@@ -35,9 +57,6 @@ public:
     // Opens the project folder with the desktop; failures become notices.
     static void abrirPasta(const EntregaDaTarefa& entrega, QWidget* contexto);
 
-    // How many answers are kept, and forgetting them (tests).
-    static int conferidas();
-    static void reiniciarParaTeste();
 };
 
 // The row of buttons under a finished task, identified "acoes-pos-conclusao".

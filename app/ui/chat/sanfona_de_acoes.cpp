@@ -199,11 +199,12 @@ QString CartaoDePlano::contagem() const {
 
 // ---- The stack
 
-QStringList SanfonaDeAcoes::_cartoesDe(const EntradasDaSanfona& e, const Projetos& projetos) {
+QStringList SanfonaDeAcoes::_cartoesDe(const EntradasDaSanfona& e, const Projetos& projetos,
+                                       ConferidasDasEntregas& conferidas) {
     QStringList r;
     if (PassoDoPlano::doUltimoPlano(e.acoes)) r << u"cartao-de-plano"_s;
     if (e.execucao) r << u"cartao-de-tarefa"_s;
-    if (EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto, projetos)) r << u"entrega"_s;
+    if (EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto, projetos, conferidas)) r << u"entrega"_s;
     if (std::any_of(e.acoes.cbegin(), e.acoes.cend(),
                     [](const AcaoDaIa& a) { return chat_page::acaoEhEdicaoDeArquivo(a); }))
         r << u"cartao-de-edicoes"_s;
@@ -237,12 +238,13 @@ EntradasDoCartaoDeEdicoes SanfonaDeAcoes::_dasEdicoes(const EntradasDaSanfona& e
 }
 
 SanfonaDeAcoes::SanfonaDeAcoes(EntradasDaSanfona e, QWidget* pai, EstadoDasSanfonas& sanfonas,
-                               const Projetos& projetos, ServidorPrevia& servidor)
-    : QWidget(pai), _sanfonas(sanfonas), _projetos(projetos), _servidor(servidor) {
+                               const Projetos& projetos, ServidorPrevia& servidor,
+                               ConferidasDasEntregas& conferidas)
+    : QWidget(pai), _sanfonas(sanfonas), _projetos(projetos), _servidor(servidor), _conferidas(conferidas) {
     setObjectName(u"blocos-de-execucao"_s);
     _mensagemId = e.mensagemId;
     _aparencia = QString::number(int(tema::atual().escuro())) + Idioma::codigo();
-    _cartoes = _cartoesDe(e, _projetos);
+    _cartoes = _cartoesDe(e, _projetos, _conferidas);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, tema::espaco::xs, 0, tema::espaco::xs);
     _coluna->setSpacing(tema::espaco::p);
@@ -253,7 +255,7 @@ SanfonaDeAcoes::SanfonaDeAcoes(EntradasDaSanfona e, QWidget* pai, EstadoDasSanfo
         _coluna->addWidget(_tarefa);
     }
     if (const std::optional<EntregaDaTarefa> entrega =
-            EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto, _projetos)) {
+            EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto, _projetos, _conferidas)) {
         _entrega = new AcoesDaEntrega(*entrega, e.operacoes.abrirProjeto, nullptr, _servidor);
         _coluna->addWidget(_entrega);
     }
@@ -266,13 +268,13 @@ SanfonaDeAcoes::SanfonaDeAcoes(EntradasDaSanfona e, QWidget* pai, EstadoDasSanfo
 bool SanfonaDeAcoes::atualizar(const EntradasDaSanfona& e) {
     // A plan card is made once for its steps: a stack with one is built again.
     if (e.mensagemId != _mensagemId || _cartoes.contains(u"cartao-de-plano"_s) ||
-        _cartoesDe(e, _projetos) != _cartoes ||
+        _cartoesDe(e, _projetos, _conferidas) != _cartoes ||
         _aparencia != QString::number(int(tema::atual().escuro())) + Idioma::codigo())
         return false;
     if (_tarefa) _tarefa->definir(_daTarefa(e));
     if (_entrega) {
         if (const std::optional<EntregaDaTarefa> entrega =
-                EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto, _projetos)) {
+                EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto, _projetos, _conferidas)) {
             QWidget* nova = new AcoesDaEntrega(*entrega, e.operacoes.abrirProjeto, nullptr, _servidor);
             _coluna->replaceWidget(_entrega, nova);
             componentes::tirarDaTela(_entrega);

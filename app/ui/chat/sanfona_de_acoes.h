@@ -102,15 +102,16 @@ struct EntradasDaSanfona {
 };
 
 // The stack, identified "blocos-de-execucao". Its cards keep their open flags in `sanfonas`;
-// whether a finished task's project lives here is read in `projetos`, and its page is
-// previewed through `servidor`.
+// whether a finished task's project lives here is read in `projetos` (the disk's answer kept
+// in `conferidas`), and its page is previewed through `servidor`.
 class SanfonaDeAcoes : public QWidget {
     Q_OBJECT
 public:
     explicit SanfonaDeAcoes(EntradasDaSanfona entradas, QWidget* pai = nullptr,
                             EstadoDasSanfonas& sanfonas = servicos_ui::sanfonas(),
                             const Projetos& projetos = servicos::projetos(),
-                            ServidorPrevia& servidor = servicos::servidorPrevia());
+                            ServidorPrevia& servidor = servicos::servidorPrevia(),
+                            ConferidasDasEntregas& conferidas = servicos_ui::conferidasDasEntregas());
     // The object names of the cards shown, top to bottom.
     QStringList cartoes() const;
     // Takes the answer's new state in place when it shows the same cards (the task card then
@@ -118,12 +119,14 @@ public:
     bool atualizar(const EntradasDaSanfona& entradas);
 
 private:
-    static QStringList _cartoesDe(const EntradasDaSanfona& e, const Projetos& projetos);
+    static QStringList _cartoesDe(const EntradasDaSanfona& e, const Projetos& projetos,
+                                  ConferidasDasEntregas& conferidas);
     static EntradasDoCartaoDeTarefa _daTarefa(const EntradasDaSanfona& e);
     static EntradasDoCartaoDeEdicoes _dasEdicoes(const EntradasDaSanfona& e);
     EstadoDasSanfonas& _sanfonas;
     const Projetos& _projetos;
     ServidorPrevia& _servidor;
+    ConferidasDasEntregas& _conferidas;
     QVBoxLayout* _coluna = nullptr;
     QString _mensagemId;
     // The theme and language the cards were drawn in: another builds them again.

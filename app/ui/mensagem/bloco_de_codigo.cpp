@@ -166,8 +166,9 @@ void CorpoDoCodigo::_posicionar() {
     if (rola) _barra->setGeometry(0, _alturaDoTexto, width(), _barra->sizeHint().height());
 }
 
-BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai)
-    : QWidget(pai), _linguagem(linguagem.trimmed().toLower()), _codigo(codigo), _escuro(escuro),
+BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai,
+                             codigo_realce::MemoriaDoRealce& memoria)
+    : QWidget(pai), _memoria(memoria), _linguagem(linguagem.trimmed().toLower()), _codigo(codigo), _escuro(escuro),
       _quebras(codigo.count(u'\n')) {
     VigiaDeTravamento::marcar(u"codigo:montar"_qs);
     setObjectName(u"bloco-de-codigo"_qs);
@@ -508,7 +509,7 @@ void BlocoDeCodigo::_colorirCodigo(bool crescendo) {
     const codigo_realce::TemaCodigo& temaDoCodigo = codigo_realce::temaCodigoLumora(_escuro);
     const QColor corRaiz = temaDoCodigo.raiz().cor.value_or(palette().color(QPalette::Text));
     const QString linguagemDoRealce = _linguagem.isEmpty() ? u"plaintext"_qs : _linguagem;
-    if (auto pronto = codigo_realce::daMemoria(linguagemDoRealce, temaDoCodigo, _codigo)) {
+    if (auto pronto = codigo_realce::daMemoria(linguagemDoRealce, temaDoCodigo, _codigo, _memoria)) {
         if (_assentar) _assentar->parar();
         _htmlColorido = codigo_realce::htmlDosSpans(*pronto);
         _codigoColorido = _codigo;
@@ -585,7 +586,8 @@ void BlocoDeCodigo::_pedirCores(const QString& pedido, bool inteiro) {
         Q_EMIT eu->colorir();
     };
     if (inteiro)
-        codigo_realce::spansDeCodigo(linguagemDoRealce, temaDoCodigo, pedido, this, std::move(resposta));
+        codigo_realce::spansDeCodigo(linguagemDoRealce, temaDoCodigo, pedido, this, std::move(resposta),
+                                     servicos::motorJs(), _memoria);
     else
         codigo_realce::spansDePassagem(linguagemDoRealce, temaDoCodigo, pedido, this, std::move(resposta));
 }

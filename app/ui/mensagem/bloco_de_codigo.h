@@ -7,6 +7,8 @@
 // instead of each block carrying a style sheet (a sheet of its own makes every part of the
 // block be styled again through it).
 
+#include "ui/base/servicos_da_interface.h"
+
 #include <QColor>
 #include <QWidget>
 #include <QLabel>
@@ -112,7 +114,9 @@ private:
 class BlocoDeCodigo : public QWidget {
     Q_OBJECT
 public:
-    BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai = nullptr);
+    // The whole code's colours are kept in `memoria`.
+    BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai = nullptr,
+                  codigo_realce::MemoriaDoRealce& memoria = servicos_ui::memoriaDoRealce());
     // Shows another code in this block (a streaming answer's block grows line by line);
     // false, leaving the block as it was, when the block would look otherwise than one made
     // for it (another language or theme, a preview button gained or lost). A block without a
@@ -148,6 +152,7 @@ private:
     void _colorirCodigo(bool crescendo = false);
     void _pedirCores(const QString& pedido, bool inteiro);
 
+    codigo_realce::MemoriaDoRealce& _memoria;
     QString _linguagem;
     QString _codigo;
     bool _escuro = false;

@@ -20,17 +20,7 @@
 
 namespace {
 
-constexpr int limiteDeChaves = 400;
 constexpr double alturaDaLinha = 1.55;
-
-struct Registro {
-    QHash<QString, std::shared_ptr<EstadoDoBlocoEditavel>> estados;
-    QStringList ordem;
-};
-Registro& registro() {
-    static Registro r;
-    return r;
-}
 
 QFont fonteDoBloco() {
     QFont f = tema::atual().fonte(tema::Papel::corpo);
@@ -40,11 +30,10 @@ QFont fonteDoBloco() {
 
 } // namespace
 
-std::shared_ptr<EstadoDoBlocoEditavel> EstadoDoBlocoEditavel::de(const QString& chave, const QString& texto) {
-    Registro& r = registro();
-    if (auto achado = r.estados.value(chave)) {
-        r.ordem.removeOne(chave);
-        r.ordem.append(chave);
+std::shared_ptr<EstadoDoBlocoEditavel> EstadosDosBlocosEditaveis::de(const QString& chave, const QString& texto) {
+    if (auto achado = _estados.value(chave)) {
+        _ordem.removeOne(chave);
+        _ordem.append(chave);
         // A new text from the message is taken unless the person is editing or saving.
         if (!achado->editando && !achado->salvando && achado->texto != texto) {
             achado->texto = texto;
@@ -55,21 +44,17 @@ std::shared_ptr<EstadoDoBlocoEditavel> EstadoDoBlocoEditavel::de(const QString& 
     auto novo = std::make_shared<EstadoDoBlocoEditavel>();
     novo->texto = texto;
     novo->campo = texto;
-    r.estados.insert(chave, novo);
-    r.ordem.append(chave);
-    while (r.ordem.size() > limiteDeChaves)
-        r.estados.remove(r.ordem.takeFirst());
+    _estados.insert(chave, novo);
+    _ordem.append(chave);
+    while (_ordem.size() > kLimiteDeChaves)
+        _estados.remove(_ordem.takeFirst());
     return novo;
 }
 
-void EstadoDoBlocoEditavel::reiniciarParaTeste() {
-    registro().estados.clear();
-    registro().ordem.clear();
-}
-
 BlocoDeTextoEditavel::BlocoDeTextoEditavel(const QString& texto, const QString& chave,
-                                           SalvarTextoDoBloco aoSalvar, QWidget* pai)
-    : QFrame(pai), _estado(EstadoDoBlocoEditavel::de(chave, texto)), _aoSalvar(std::move(aoSalvar)) {
+                                           SalvarTextoDoBloco aoSalvar, QWidget* pai,
+                                           EstadosDosBlocosEditaveis& estados)
+    : QFrame(pai), _estado(estados.de(chave, texto)), _aoSalvar(std::move(aoSalvar)) {
     setObjectName(chave);
     setProperty("textoSimples", _estado->texto);
     const tema::Cores& c = tema::atual().cores();

@@ -8,8 +8,12 @@
 // The block's state (its text, the undo and redo stacks, editing and saving) lives under
 // the block's key ("texto-editavel:<stretch>:<occurrence>"), not in the widget: the
 // message view draws the block anew after every save, and the new drawing carries on.
+// The window root keeps the states every message view shares.
+
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QFrame>
 #include <QPointer>
 #include <QString>
@@ -38,20 +42,30 @@ public:
     bool editando = false;
     bool salvando = false;
 
-    // The state of a key, made with `texto` when new. At most 400 keys are kept.
-    static std::shared_ptr<EstadoDoBlocoEditavel> de(const QString& chave, const QString& texto);
-    // Test-only: forgets every key.
-    static void reiniciarParaTeste();
-
 Q_SIGNALS:
     void mudou();
+};
+
+// The states of the block keys, the most recently used last.
+class EstadosDosBlocosEditaveis {
+public:
+    static constexpr int kLimiteDeChaves = 400;
+    // The state of a key, made with `texto` when new; a known key takes a new text from its
+    // message unless the person is editing or saving. At most 400 keys are kept.
+    std::shared_ptr<EstadoDoBlocoEditavel> de(const QString& chave, const QString& texto);
+
+private:
+    QHash<QString, std::shared_ptr<EstadoDoBlocoEditavel>> _estados;
+    QStringList _ordem;
 };
 
 class BlocoDeTextoEditavel : public QFrame {
     Q_OBJECT
 public:
+    // The block's state is the one `estados` keeps under `chave`.
     BlocoDeTextoEditavel(const QString& texto, const QString& chave, SalvarTextoDoBloco aoSalvar,
-                         QWidget* pai = nullptr);
+                         QWidget* pai = nullptr,
+                         EstadosDosBlocosEditaveis& estados = servicos_ui::estadosDosBlocosEditaveis());
     ~BlocoDeTextoEditavel() override;
 
     bool podeSalvar() const { return bool(_aoSalvar); }

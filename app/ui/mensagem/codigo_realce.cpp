@@ -105,37 +105,9 @@ TemaCodigo montarTemaCodigoLumora(bool escuro) {
     return t;
 }
 
-// The memo: key -> spans, and the keys from oldest to newest use.
-struct Memoria {
-    QHash<QString, std::shared_ptr<const Spans>> entradas;
-    QStringList ordem;
-    QHash<QString, QString> codigos;
-    // Requests waiting for the worker, by key.
-    QHash<QString, QList<std::pair<QPointer<QObject>, std::function<void(std::shared_ptr<const Spans>)>>>>
-        esperando;
-};
-
-Memoria& memoria() {
-    static Memoria m;
-    return m;
-}
-
 // The text itself is part of the key: two texts never share an entry.
 QString chave(const QString& linguagem, const TemaCodigo& tema, const QString& codigo) {
     return QString::number(quintptr(&tema), 16) + u'|' + linguagem + u'|' + codigo;
-}
-
-void guardar(const QString& k, const QString& codigo, std::shared_ptr<const Spans> spans) {
-    Memoria& m = memoria();
-    m.entradas.insert(k, std::move(spans));
-    m.ordem.removeOne(k);
-    m.ordem.append(k);
-    m.codigos.insert(k, codigo);
-    while (m.ordem.size() > limiteDaMemoria) {
-        const QString velha = m.ordem.takeFirst();
-        m.entradas.remove(velha);
-        m.codigos.remove(velha);
-    }
 }
 
 std::shared_ptr<const Spans> simples(const QString& codigo) {
@@ -224,39 +196,59 @@ Spans spansDeNos(const Json& nos, const TemaCodigo& tema) {
     return r;
 }
 
-std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodigo& tema,
-                                       const QString& codigo) {
+void MemoriaDoRealce::_guardar(const QString& k, const QString& codigo, std::shared_ptr<const Spans> spans) {
+    _entradas.insert(k, std::move(spans));
+    _ordem.removeOne(k);
+    _ordem.append(k);
+    _codigos.insert(k, codigo);
+    while (_ordem.size() > limiteDaMemoria) {
+        const QString velha = _ordem.takeFirst();
+        _entradas.remove(velha);
+        _codigos.remove(velha);
+    }
+}
+
+QStringList MemoriaDoRealce::codigos() const {
+    QStringList r;
+    for (const QString& k : _ordem)
+        r.append(_codigos.value(k));
+    return r;
+}
+
+std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodigo& tema, const QString& codigo,
+                                       MemoriaDoRealce& m) {
     if (codigo.size() > maiorTextoMemorizado) return nullptr;
-    Memoria& m = memoria();
     const QString k = chave(linguagem, tema, codigo);
-    const auto it = m.entradas.constFind(k);
-    if (it == m.entradas.cend()) return nullptr;
-    m.ordem.removeOne(k);
-    m.ordem.append(k);
+    const auto it = m._entradas.constFind(k);
+    if (it == m._entradas.cend()) return nullptr;
+    m._ordem.removeOne(k);
+    m._ordem.append(k);
     return *it;
 }
 
 void spansDeCodigo(const QString& linguagem, const TemaCodigo& tema, const QString& codigo, QObject* contexto,
-                   std::function<void(std::shared_ptr<const Spans>)> resposta, MotorJs& motor) {
+                   std::function<void(std::shared_ptr<const Spans>)> resposta, MotorJs& motor,
+                   MemoriaDoRealce& memoria) {
     if (codigo.size() > maiorTextoMemorizado) {
         spansDePassagem(linguagem, tema, codigo, contexto, std::move(resposta), motor);
         return;
     }
-    if (auto achado = daMemoria(linguagem, tema, codigo)) {
+    if (auto achado = daMemoria(linguagem, tema, codigo, memoria)) {
         if (resposta) resposta(std::move(achado));
         return;
     }
     const QString k = chave(linguagem, tema, codigo);
     // One request to the worker per text, however many blocks wait for it.
-    auto& fila = memoria().esperando[k];
+    auto& fila = memoria._esperando[k];
     fila.append({QPointer<QObject>(contexto), std::move(resposta)});
     if (fila.size() > 1) return;
     const TemaCodigo* t = &tema;
-    motor.chamar(recurso, global, QStringLiteral("arvore"), {codigo, linguagem}, receptor(),
-                 [t, k, codigo](ResultadoJs r) {
+    MemoriaDoRealce* m = &memoria;
+    motor.chamar(recurso, global, QStringLiteral("arvore"), {codigo, linguagem}, m,
+                 [t, k, codigo, m](ResultadoJs r) {
                      auto spans = doResultado(r, codigo, *t);
-                     guardar(k, codigo, spans);
-                     const auto esperando = memoria().esperando.take(k);
+                     m->_guardar(k, codigo, spans);
+                     const auto esperando = m->_esperando.take(k);
                      for (const auto& [contexto, cb] : esperando)
                          if (contexto && cb) cb(spans);
                  });
@@ -278,21 +270,6 @@ QString htmlDosSpans(const Spans& spans) {
     for (const SpanDeCodigo& s : spans)
         html(s, r);
     return r;
-}
-
-QStringList codigosNaMemoria() {
-    QStringList r;
-    for (const QString& k : memoria().ordem)
-        r.append(memoria().codigos.value(k));
-    return r;
-}
-
-void reiniciarParaTeste() {
-    Memoria& m = memoria();
-    m.entradas.clear();
-    m.ordem.clear();
-    m.codigos.clear();
-    m.esperando.clear();
 }
 
 } // namespace codigo_realce

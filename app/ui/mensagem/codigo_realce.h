@@ -2,22 +2,26 @@
 
 // Code coloured by syntax, shared by answers, the file viewer and the file editor. The
 // grammars are highlight.js's own, run by the JavaScript worker (`MotorJs`); its token
-// tree becomes styled spans under the system's code theme. Results are kept in a
-// process-wide memo of the 96 most recently used texts; texts above 65,536 characters
-// are never kept. Highlighting a text takes a while the first time, so callers draw the
-// plain text first and take the spans when they arrive.
+// tree becomes styled spans under the system's code theme. Results are kept in a memo of
+// the 96 most recently used texts (the window root keeps the one every screen shares);
+// texts above 65,536 characters are never kept. Highlighting a text takes a while the
+// first time, so callers draw the plain text first and take the spans when they arrive.
 
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QColor>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace codigo_realce {
 
@@ -54,20 +58,46 @@ using Spans = QList<SpanDeCodigo>;
 // The code theme of a brightness: the same object on every call.
 const TemaCodigo& temaCodigoLumora(bool escuro);
 
+// The memo of highlighted texts, and the requests waiting for the worker; an answer that
+// comes after the memo is gone is dropped.
+class MemoriaDoRealce : public QObject {
+    Q_OBJECT
+public:
+    // Texts in the memo, oldest first (by their code).
+    QStringList codigos() const;
+
+private:
+    friend std::shared_ptr<const Spans> daMemoria(const QString&, const TemaCodigo&, const QString&,
+                                                  MemoriaDoRealce&);
+    friend void spansDeCodigo(const QString&, const TemaCodigo&, const QString&, QObject*,
+                              std::function<void(std::shared_ptr<const Spans>)>, MotorJs&, MemoriaDoRealce&);
+    void _guardar(const QString& k, const QString& codigo, std::shared_ptr<const Spans> spans);
+
+    // Key -> spans, and the keys from oldest to newest use.
+    QHash<QString, std::shared_ptr<const Spans>> _entradas;
+    QStringList _ordem;
+    QHash<QString, QString> _codigos;
+    // Requests waiting for the worker, by key.
+    QHash<QString, QList<std::pair<QPointer<QObject>, std::function<void(std::shared_ptr<const Spans>)>>>>
+        _esperando;
+};
+
 // The highlighter's nodes (a JSON array of texts and {c: classes, f: children}) as spans.
 Spans spansDeNos(const Json& nos, const TemaCodigo& tema);
 
-// The spans of a text when the memo has them (which makes them the newest), else none.
-std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodigo& tema,
-                                       const QString& codigo);
+// The spans of a text when `memoria` has them (which makes them the newest), else none.
+std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodigo& tema, const QString& codigo,
+                                       MemoriaDoRealce& memoria = servicos_ui::memoriaDoRealce());
 
 // Highlights `codigo` as `linguagem` under `tema`. `resposta` runs with the spans (at once
 // when memoised, else on the interface thread once the worker answers), unless `contexto`
 // is gone by then. A language the highlighter does not know, or any failure, gives one
-// plain span holding the whole text, memoised like any result. The highlighter runs in `motor`.
+// plain span holding the whole text, memoised like any result. The highlighter runs in `motor`;
+// the memo is `memoria`.
 void spansDeCodigo(const QString& linguagem, const TemaCodigo& tema, const QString& codigo, QObject* contexto,
                    std::function<void(std::shared_ptr<const Spans>)> resposta,
-                   MotorJs& motor = servicos::motorJs());
+                   MotorJs& motor = servicos::motorJs(),
+                   MemoriaDoRealce& memoria = servicos_ui::memoriaDoRealce());
 
 // Highlights `codigo` as `spansDeCodigo` does, without the memo: for a text that will not be
 // asked for again (the lines a growing block has so far). Nothing is converted when
@@ -79,9 +109,5 @@ void spansDePassagem(const QString& linguagem, const TemaCodigo& tema, const QSt
 // Rich text of the spans, for a text drawn in the theme's root colour.
 QString htmlDosSpans(const Spans& spans);
 
-// Texts in the memo, oldest first (by their code), for tests.
-QStringList codigosNaMemoria();
-// Test-only: empties the memo.
-void reiniciarParaTeste();
 
 } // namespace codigo_realce

@@ -29,10 +29,10 @@ QPointF normalizar(QPointF olhar) {
 } // namespace figura_da_sinapse
 
 MascoteDaSinapse::MascoteDaSinapse(AparenciaDaSinapse aparencia, HumorDaSinapse humor, int tamanho,
-                                   QWidget* pai)
+                                   QWidget* pai, FolhasDaSinapse& folhas)
     : QWidget(pai), _aparencia(std::move(aparencia)), _humor(humor),
       _espera(std::make_unique<relogio::Temporizador>()), _deslize(std::make_unique<relogio::Temporizador>()),
-      _folhas(FolhasDaSinapse::compartilhadas()), _troca(std::make_unique<relogio::Temporizador>()) {
+      _folhas(folhas), _troca(std::make_unique<relogio::Temporizador>()) {
     setObjectName(QStringLiteral("mascote-da-sinapse"));
     setFixedSize(tamanho, tamanho);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -36,7 +36,9 @@ QPointF normalizar(QPointF olhar);
 class MascoteDaSinapse : public QWidget {
     Q_OBJECT
 public:
-    MascoteDaSinapse(AparenciaDaSinapse aparencia, HumorDaSinapse humor, int tamanho, QWidget* pai = nullptr);
+    // `folhas`: the cache of sheets the figure draws from.
+    MascoteDaSinapse(AparenciaDaSinapse aparencia, HumorDaSinapse humor, int tamanho, QWidget* pai = nullptr,
+                     FolhasDaSinapse& folhas = FolhasDaSinapse::compartilhadas());
     ~MascoteDaSinapse() override;
 
     void definirAparencia(AparenciaDaSinapse aparencia);

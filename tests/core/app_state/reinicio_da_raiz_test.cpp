@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
 
+#include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -29,6 +30,7 @@
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "data/store.h"
+#include "equipe/coordenador_equipes.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_celular.h"
 
@@ -136,6 +138,19 @@ const std::vector<Vestigio>& vestigios() {
         {"atualizador dos provedores",
          [](AppState&) { servicos::atualizadorDeProvedores().definirAutomatico(false); },
          [](AppState&) { return !servicos::atualizadorDeProvedores().automatico(); }},
+        {"guia de aprender", [](AppState& r) { r.aprender().usarConta(u"ana"_s); },
+         [](AppState& r) { return !r.aprender().conta().isEmpty(); }},
+        {"coordenador de equipes",
+         [](AppState&) {
+             CoordenadorEquipes& co = servicos::coordenadorEquipes();
+             apoio::aguardar(co.adicionar(PlanoEquipeAgentes(
+                 u"c"_s, {FrenteAgente({}, u"a"_s, 0, {u"src/a"_s}, {}, u"A"_s),
+                          FrenteAgente({}, u"b"_s, 0, {u"src/b"_s}, {}, u"B"_s)},
+                 u"e1"_s)));
+             // Only the coordinator holds the team: no later case loads it from the file.
+             QFile::remove(co.arquivoParaTeste());
+         },
+         [](AppState&) { return !servicos::coordenadorEquipes().equipes().isEmpty(); }},
     };
     return casos;
 }
@@ -168,6 +183,8 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"canal do executor", [](AppState& r) -> QObject* { return &r.canalExecutor(); }},
         {"trabalhadores", [](AppState& r) -> QObject* { return &r.trabalhadores(); }},
         {"lista", [](AppState& r) -> QObject* { return &r.lista(); }},
+        {"guia de aprender", [](AppState& r) -> QObject* { return &r.aprender(); }},
+        {"coordenador de equipes", [](AppState&) -> QObject* { return &servicos::coordenadorEquipes(); }},
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());

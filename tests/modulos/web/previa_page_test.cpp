@@ -112,7 +112,6 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         relogio::RelogioManual::instalar();
-        EntregaDaTarefa::reiniciarParaTeste();
         projeto.nome = u"site"_s;
         projeto.caminho = pasta.path();
         nav.resize(800, 600);
@@ -123,7 +122,6 @@ protected:
         apoio::reiniciarPermissoes();
         visao_web::usarModuloParaTeste(u"Web"_s);
         AvisoNoTopo::esconderAvisos();
-        EntregaDaTarefa::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -145,6 +143,8 @@ protected:
 
     QTemporaryDir pasta;
     Projeto projeto;
+    // The case's own kept answers of the deliveries.
+    ConferidasDasEntregas conferidas;
     Navegador nav;
 };
 
@@ -165,7 +165,8 @@ TEST_F(PreviaWeb, ThePageOpensInsideTheApplicationFromItsProjectsServerWithItsSc
              "var p = document.createElement('p'); p.textContent = 'Feito por script'; "
              "document.body.appendChild(p);"
              "</script></body></html>");
-    const auto local = EntregaDaTarefa::resolver({}, concluida({u"index.html"_s}), projeto);
+    const auto local = EntregaDaTarefa::resolver({}, concluida({u"index.html"_s}), projeto,
+                                                  servicos::projetos(), conferidas);
     ASSERT_TRUE(local && local->previa);
 
     apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &nav, true));
@@ -233,7 +234,8 @@ TEST_F(PreviaWeb, APhpPageRunsOnTheProjectsServerAndItsOutputIsDrawn) {
     escrever(u"index.php"_s, "<html><body><p>Soma: <?php echo 2 + 3; ?></p></body></html>");
     // PHP runs through this computer's command door.
     apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
-    const auto local = EntregaDaTarefa::resolver({}, concluida({u"index.php"_s}), projeto);
+    const auto local = EntregaDaTarefa::resolver({}, concluida({u"index.php"_s}), projeto,
+                                                  servicos::projetos(), conferidas);
     ASSERT_TRUE(local && local->previa);
     apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &nav, true), 20'000);
     auto* previa = qobject_cast<PreviaPage*>(nav.paginaAtual());

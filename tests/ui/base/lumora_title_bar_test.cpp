@@ -53,7 +53,8 @@ protected:
     }
     void TearDown() override {
         janela.reset();
-        paginas.reiniciarParaTeste();
+        // Nothing observed any more: no application-wide filter left behind.
+        paginas.observar(nullptr);
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(tema::Modo::claro, 1.0);

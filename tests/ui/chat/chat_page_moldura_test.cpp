@@ -1199,7 +1199,7 @@ TEST_F(MolduraDaPagina, TheHeaderButtonHangsItsCompanionsAlertUnderIt) {
     AlertasDaSinapse& alertas = servicos::alertasDaSinapse();
     Preferencias* const lojaAntes = alertas.loja;
     const QScopeGuard limpar([&] {
-        alertas.reiniciarParaTeste();
+        alertas.limparVisiveis();
         alertas.loja = lojaAntes;
     });
     alertas.loja = &servicos::store().preferencias();

@@ -1845,15 +1845,15 @@ protected:
     void SetUp() override {
         VigiaDoHumor::reiniciarParaTeste();
         servicos::chatCompartilhado().reiniciarParaTeste();
-        servicos::aprender().reiniciarParaTeste();
         PaginaDoChat::SetUp();
     }
     void TearDown() override {
+        // The case's guide: the root's reset makes a fresh one but keeps this one for its saves.
+        AprenderLumora& guia = servicos::aprender();
         PaginaDoChat::TearDown();
-        apoio::girarAte([] { return servicos::aprender().gravacoesPendentes() == 0; });
+        apoio::girarAte([&guia] { return guia.gravacoesPendentes() == 0; });
         const QString pasta = QFileInfo(AprenderLumora::arquivoDe(u"x"_s)).absolutePath();
         QDir(pasta).removeRecursively();
-        servicos::aprender().reiniciarParaTeste();
         VigiaDoHumor::reiniciarParaTeste();
         servicos::chatCompartilhado().reiniciarParaTeste();
     }

@@ -48,14 +48,10 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         relogio::RelogioManual::instalar();
-        EntregaDaTarefa::reiniciarParaTeste();
         projeto.nome = u"site"_s;
         projeto.caminho = pasta.path();
     }
-    void TearDown() override {
-        EntregaDaTarefa::reiniciarParaTeste();
-        relogio::RelogioManual::desinstalar();
-    }
+    void TearDown() override { relogio::RelogioManual::desinstalar(); }
     // A file of the project, modified `minutos` minutes ago.
     QString arquivo(const QString& relativo, int minutos) {
         const QString caminho = QDir(pasta.path()).filePath(relativo);
@@ -68,14 +64,20 @@ protected:
         f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutos), QFileDevice::FileModificationTime);
         return caminho;
     }
+    // A delivery looked up with the case's own kept answers.
+    std::optional<EntregaDaTarefa> resolver(const std::optional<ExecucaoDaTarefa>& execucao,
+                                            const std::optional<Projeto>& p) {
+        return EntregaDaTarefa::resolver({}, execucao, p, servicos::projetos(), conferidas);
+    }
     std::optional<QString> previa(const QStringList& candidatos) {
-        const auto e = EntregaDaTarefa::resolver({}, concluida(candidatos), projeto);
+        const auto e = resolver(concluida(candidatos), projeto);
         EXPECT_TRUE(e);
         return e ? e->previa : std::nullopt;
     }
 
     QTemporaryDir pasta;
     Projeto projeto;
+    ConferidasDasEntregas conferidas;
 };
 
 } // namespace
@@ -107,14 +109,14 @@ TEST_F(Entrega, TheIndexPageThenTheNewestPageIsPreviewed) {
 
 TEST_F(Entrega, OnlyAFinishedTaskWithAValidProofInAProjectOffersADelivery) {
     arquivo(u"index.html"_s, 1);
-    EXPECT_FALSE(EntregaDaTarefa::resolver({}, concluida({u"index.html"_s}, false), projeto));
-    EXPECT_FALSE(EntregaDaTarefa::resolver({}, std::nullopt, projeto));
-    EXPECT_FALSE(EntregaDaTarefa::resolver({}, concluida({u"index.html"_s}), std::nullopt));
+    EXPECT_FALSE(resolver(concluida({u"index.html"_s}, false), projeto));
+    EXPECT_FALSE(resolver(std::nullopt, projeto));
+    EXPECT_FALSE(resolver(concluida({u"index.html"_s}), std::nullopt));
 
     // A project on an SSH host offers only its files.
     Projeto ssh = projeto;
     ssh.onde = u"ssh"_s;
-    const auto remota = EntregaDaTarefa::resolver({}, concluida({u"index.html"_s}), ssh);
+    const auto remota = resolver(concluida({u"index.html"_s}), ssh);
     ASSERT_TRUE(remota);
     EXPECT_FALSE(remota->previa);
     EXPECT_FALSE(remota->pastaLocal);
@@ -122,7 +124,7 @@ TEST_F(Entrega, OnlyAFinishedTaskWithAValidProofInAProjectOffersADelivery) {
     EXPECT_EQ(botoes.botoes(), QStringList{u"conclusao-arquivos-projeto"_s});
 
     // Local: files, folder and the page; without a project callback no files button.
-    const auto local = EntregaDaTarefa::resolver({}, concluida({u"index.html"_s}), projeto);
+    const auto local = resolver(concluida({u"index.html"_s}), projeto);
     ASSERT_TRUE(local);
     AcoesDaEntrega todos(*local, [] {});
     EXPECT_EQ(todos.botoes(), (QStringList{u"conclusao-arquivos-projeto"_s, u"conclusao-abrir-pasta"_s,
@@ -177,14 +179,14 @@ TEST_F(Entrega, AnswersAreKeptThirtySecondsAndSixtyFourKeys) {
 
     // The 65th key pushes the oldest out: the first key is checked again.
     arquivo(u"index.html"_s, 1);
-    EntregaDaTarefa::reiniciarParaTeste();
+    conferidas = ConferidasDasEntregas(); // none kept
     ASSERT_TRUE(previa({u"index.html"_s}));
     for (int i = 0; i < 63; ++i)
         previa({u"p"_s + QString::number(i) + u".html"_s});
-    EXPECT_EQ(EntregaDaTarefa::conferidas(), 64);
+    EXPECT_EQ(conferidas.quantas(), 64);
     QFile::remove(QDir(pasta.path()).filePath(u"index.html"_s));
     EXPECT_TRUE(previa({u"index.html"_s})) << "still kept with 64 keys";
     previa({u"nova.html"_s});
-    EXPECT_EQ(EntregaDaTarefa::conferidas(), 64);
+    EXPECT_EQ(conferidas.quantas(), 64);
     EXPECT_EQ(previa({u"index.html"_s}), std::nullopt) << "the oldest key was dropped";
 }

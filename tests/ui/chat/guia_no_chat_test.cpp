@@ -24,7 +24,6 @@ class CartaoDoGuia : public ::testing::Test {
 protected:
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        guia.reiniciarParaTeste();
         guia.usarConta(u"eu"_s);
         janela = std::make_unique<QWidget>();
         auto* coluna = new QVBoxLayout(janela.get());
@@ -41,7 +40,6 @@ protected:
         const QString pasta = QFileInfo(AprenderLumora::arquivoDe(u"eu"_s)).absolutePath();
         QFile::remove(pasta);
         QDir(pasta).removeRecursively();
-        guia.reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     // The guide active at `posicao`, with `perfil`.

@@ -121,13 +121,10 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
+        // The window root's objects made anew, the deliveries' kept answers among them.
         objetos_da_janela::reiniciarParaTeste();
-        EntregaDaTarefa::reiniciarParaTeste();
     }
-    void TearDown() override {
-        objetos_da_janela::reiniciarParaTeste();
-        EntregaDaTarefa::reiniciarParaTeste();
-    }
+    void TearDown() override { objetos_da_janela::reiniciarParaTeste(); }
 };
 
 TEST_F(SanfonaNaTela, TheCardsFollowWhatTheAnswerDid) {

@@ -8,6 +8,7 @@
 #include "core/documentos/previa.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/js/motor_js.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/modulo_opcional.h"
 #include "ui/base/aviso_no_topo.h"
@@ -48,7 +49,8 @@ struct BlocoDeCodigoTeste : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
-        codigo_realce::reiniciarParaTeste();
+        // The window root's objects made anew, the memo of coloured code among them.
+        objetos_da_janela::reiniciarParaTeste();
         abrir_externo::abridor() = [this](const QUrl& u) {
             abertos.append(u);
             return abrirDa;
@@ -376,7 +378,7 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockAsksForOneTextAtATimeAndEndsWithTheLastC
         QSignalSpy colorir(&b, &BlocoDeCodigo::colorir);
         ASSERT_TRUE(colorir.wait(120'000));
     }
-    const qsizetype antes = codigo_realce::codigosNaMemoria().size();
+    const qsizetype antes = servicos_ui::memoriaDoRealce().codigos().size();
     const int chamadas = servicos::motorJs().chamadas();
     for (int i = 0; i < 60; ++i) {
         codigo += u"\nx%1 = %1"_s.arg(i);
@@ -396,8 +398,8 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockAsksForOneTextAtATimeAndEndsWithTheLastC
     EXPECT_TRUE(b.colorido());
     EXPECT_EQ(b.texto()->textoSimples(), codigo);
     // The lines coloured on the way are not kept: only the last code is memoised.
-    EXPECT_EQ(codigo_realce::codigosNaMemoria().size() - antes, 1);
-    EXPECT_EQ(codigo_realce::codigosNaMemoria().last(), codigo);
+    EXPECT_EQ(servicos_ui::memoriaDoRealce().codigos().size() - antes, 1);
+    EXPECT_EQ(servicos_ui::memoriaDoRealce().codigos().last(), codigo);
 }
 
 // A block growing at the live end of an answer, a few characters per reveal step: a step
@@ -414,8 +416,9 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockColoursWholeLinesAsTheyComeAndAllOfItOnc
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.linguagem.toStdString());
-        codigo_realce::reiniciarParaTeste();
-        BlocoDeCodigo b(c.linguagem, c.codigo.left(2), false);
+        // The case's own memo, empty.
+        codigo_realce::MemoriaDoRealce memoria;
+        BlocoDeCodigo b(c.linguagem, c.codigo.left(2), false, nullptr, memoria);
         ASSERT_TRUE(apoio::girarAte([] { return servicos::motorJs().pendentes() == 0; }, 120'000));
         const int inicio = servicos::motorJs().chamadas();
         qsizetype linhasAntes = 0;
@@ -441,7 +444,7 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockColoursWholeLinesAsTheyComeAndAllOfItOnc
         EXPECT_LE(servicos::motorJs().chamadas() - inicio, c.codigo.count(u'\n'));
         EXPECT_GE(servicos::motorJs().chamadas() - inicio, 1);
         // Nothing has been memoised on the way but the first text.
-        EXPECT_EQ(codigo_realce::codigosNaMemoria(), QStringList{c.codigo.left(2)});
+        EXPECT_EQ(memoria.codigos(), QStringList{c.codigo.left(2)});
         const int antesDeAssentar = servicos::motorJs().chamadas();
         relogio::RelogioManual::atual()->avancar(bloco_de_codigo::esperaParaAssentarMs);
         ASSERT_TRUE(apoio::girarAte([&] { return b.colorido(); }, 120'000));
@@ -451,8 +454,8 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockColoursWholeLinesAsTheyComeAndAllOfItOnc
         apoio::girarAte([] { return false; }, 20);
         EXPECT_EQ(servicos::motorJs().chamadas() - antesDeAssentar, 1);
         // The colours are those of a one-shot colouring of the finished code.
-        codigo_realce::reiniciarParaTeste();
-        BlocoDeCodigo deUmaVez(c.linguagem, c.codigo, false);
+        codigo_realce::MemoriaDoRealce outra;
+        BlocoDeCodigo deUmaVez(c.linguagem, c.codigo, false, nullptr, outra);
         ASSERT_TRUE(apoio::girarAte([&] { return deUmaVez.colorido(); }, 120'000));
         EXPECT_EQ(b.texto()->html(), deUmaVez.texto()->html());
         EXPECT_TRUE(b.texto()->html().contains(u"color:"_s));
@@ -508,8 +511,8 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockWritesOnlyItsNewLinesAndReadsAsIfFilledA
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.linguagem.toStdString());
-        codigo_realce::reiniciarParaTeste();
-        BlocoDeCodigo b(c.linguagem, c.codigo.left(4), false);
+        codigo_realce::MemoriaDoRealce memoria;
+        BlocoDeCodigo b(c.linguagem, c.codigo.left(4), false, nullptr, memoria);
         ASSERT_TRUE(apoio::girarAte([&] { return b.colorido(); }, 120'000));
         b.resize(480, b.sizeHint().height());
         TextoRico* texto = b.texto();
@@ -548,7 +551,7 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockWritesOnlyItsNewLinesAndReadsAsIfFilledA
         // The block shows the code as one made for it does, once the colours of the whole come.
         relogio::RelogioManual::atual()->avancar(bloco_de_codigo::esperaParaAssentarMs);
         ASSERT_TRUE(apoio::girarAte([&] { return b.colorido(); }, 120'000));
-        BlocoDeCodigo deUmaVez(c.linguagem, c.codigo, false);
+        BlocoDeCodigo deUmaVez(c.linguagem, c.codigo, false, nullptr, memoria);
         ASSERT_TRUE(apoio::girarAte([&] { return deUmaVez.colorido(); }, 120'000));
         EXPECT_EQ(texto->html(), deUmaVez.texto()->html());
         esperarDocumentosIguais(*doc, *deUmaVez.texto()->documento());
@@ -575,10 +578,10 @@ TEST_F(BlocoDeCodigoTeste, ColoursThatComeWriteOnlyTheLinesTheyChange) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.codigo.left(20).toStdString());
-        codigo_realce::reiniciarParaTeste();
+        codigo_realce::MemoriaDoRealce memoria;
         const QStringList linhas = c.codigo.split(u'\n');
         const QString inicio = QStringList(linhas.mid(0, c.primeiras)).join(u'\n') + u"\n"_s;
-        BlocoDeCodigo b(c.linguagem, inicio, false);
+        BlocoDeCodigo b(c.linguagem, inicio, false, nullptr, memoria);
         ASSERT_TRUE(apoio::girarAte([&] { return b.colorido(); }, 120'000));
         b.resize(480, b.sizeHint().height());
         TextoRico* texto = b.texto();

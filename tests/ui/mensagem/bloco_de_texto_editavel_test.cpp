@@ -10,6 +10,7 @@
 #include "core/base/relogio.h"
 #include "core/texto/bloco_texto_editavel.h"
 #include "data/db.h"
+#include "main/objetos_da_janela.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
@@ -43,7 +44,8 @@ struct BlocoEditavelTeste : ::testing::Test {
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({pasta.path()});
         AppState::instance().reiniciarParaTeste();
-        EstadoDoBlocoEditavel::reiniciarParaTeste();
+        // The window root's objects made anew, the blocks' states among them.
+        objetos_da_janela::reiniciarParaTeste();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
@@ -55,7 +57,7 @@ struct BlocoEditavelTeste : ::testing::Test {
         janela.reset();
         AppState::instance().reiniciarParaTeste();
         apoio::reiniciarBanco();
-        EstadoDoBlocoEditavel::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -244,15 +246,17 @@ TEST_F(BlocoEditavelTeste, WithoutSaveOnlyCopyAndCopyTakesTheFieldWhileEditing) 
 TEST_F(BlocoEditavelTeste, LooksInBothThemes) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        // Each theme's blocks start from states of their own.
+        EstadosDosBlocosEditaveis estados;
         QWidget tela;
         tela.setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);
         auto* coluna = new QVBoxLayout(&tela);
         auto* leitura = new BlocoDeTextoEditavel(
             u"Olá, equipe!\n\nSegue o resumo da reunião de hoje."_s, u"texto-editavel:a:0"_s,
-            [](QString, QString) { return responder(true); }, &tela);
+            [](QString, QString) { return responder(true); }, &tela, estados);
         auto* edicao = new BlocoDeTextoEditavel(
             u"Prezado cliente,\nobrigado pelo contato."_s, u"texto-editavel:a:1"_s,
-            [](QString, QString) { return responder(true); }, &tela);
+            [](QString, QString) { return responder(true); }, &tela, estados);
         coluna->addWidget(leitura);
         coluna->addWidget(edicao);
         coluna->addStretch();
@@ -269,7 +273,6 @@ TEST_F(BlocoEditavelTeste, LooksInBothThemes) {
         const QImage imagem = tela.grab().toImage();
         for (QWidget* bloco : {static_cast<QWidget*>(leitura), static_cast<QWidget*>(edicao)})
             EXPECT_GT(apoio::coresEm(imagem, bloco->geometry()), 8);
-        EstadoDoBlocoEditavel::reiniciarParaTeste();
     }
 }
 

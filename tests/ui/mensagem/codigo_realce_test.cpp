@@ -16,21 +16,23 @@ using namespace codigo_realce;
 namespace {
 
 struct CodigoRealceTeste : ::testing::Test {
-    void SetUp() override { reiniciarParaTeste(); }
-    void TearDown() override { reiniciarParaTeste(); }
+    // The case's own memo.
+    MemoriaDoRealce memoria;
 
     // The spans of a text, waiting for the worker when they are not memoised.
-    static std::shared_ptr<const Spans> spans(const QString& linguagem, const TemaCodigo& tema,
-                                              const QString& codigo) {
+    std::shared_ptr<const Spans> spans(const QString& linguagem, const TemaCodigo& tema, const QString& codigo) {
         QObject contexto;
         std::shared_ptr<const Spans> r;
         QEventLoop laco;
         bool pronto = false;
-        spansDeCodigo(linguagem, tema, codigo, &contexto, [&](std::shared_ptr<const Spans> s) {
-            r = std::move(s);
-            pronto = true;
-            laco.quit();
-        });
+        spansDeCodigo(
+            linguagem, tema, codigo, &contexto,
+            [&](std::shared_ptr<const Spans> s) {
+                r = std::move(s);
+                pronto = true;
+                laco.quit();
+            },
+            servicos::motorJs(), memoria);
         if (!pronto) {
             // The worker loads highlight.js the first time; a generous guard only catches hangs.
             QTimer::singleShot(120'000, &laco, &QEventLoop::quit);
@@ -142,22 +144,22 @@ TEST_F(CodigoRealceTeste, MemoReturnsTheSameListAndEvictsTheLeastRecentlyUsed) {
     const auto primeira = spans(u"foo"_s, tema, u"texto 0"_s);
     ASSERT_TRUE(primeira);
     // Asked again: the very same list, at once.
-    EXPECT_EQ(daMemoria(u"foo"_s, tema, u"texto 0"_s), primeira);
+    EXPECT_EQ(daMemoria(u"foo"_s, tema, u"texto 0"_s, memoria), primeira);
     EXPECT_EQ(spans(u"foo"_s, tema, u"texto 0"_s), primeira);
     // Another theme object never shares the entry.
-    EXPECT_FALSE(daMemoria(u"foo"_s, temaCodigoLumora(false), u"texto 0"_s));
+    EXPECT_FALSE(daMemoria(u"foo"_s, temaCodigoLumora(false), u"texto 0"_s, memoria));
 
     for (int i = 1; i <= 95; ++i)
         ASSERT_TRUE(spans(u"foo"_s, tema, u"texto "_s + QString::number(i)));
     // 96 entries; using the first one makes it the newest.
-    EXPECT_EQ(codigosNaMemoria().size(), limiteDaMemoria);
-    EXPECT_TRUE(daMemoria(u"foo"_s, tema, u"texto 0"_s));
-    EXPECT_EQ(codigosNaMemoria().last(), u"texto 0"_s);
+    EXPECT_EQ(memoria.codigos().size(), limiteDaMemoria);
+    EXPECT_TRUE(daMemoria(u"foo"_s, tema, u"texto 0"_s, memoria));
+    EXPECT_EQ(memoria.codigos().last(), u"texto 0"_s);
     // The 97th text evicts the least recently used one, "texto 1".
     ASSERT_TRUE(spans(u"foo"_s, tema, u"texto 96"_s));
-    EXPECT_EQ(codigosNaMemoria().size(), limiteDaMemoria);
-    EXPECT_FALSE(daMemoria(u"foo"_s, tema, u"texto 1"_s));
-    EXPECT_TRUE(daMemoria(u"foo"_s, tema, u"texto 0"_s));
+    EXPECT_EQ(memoria.codigos().size(), limiteDaMemoria);
+    EXPECT_FALSE(daMemoria(u"foo"_s, tema, u"texto 1"_s, memoria));
+    EXPECT_TRUE(daMemoria(u"foo"_s, tema, u"texto 0"_s, memoria));
 }
 
 TEST_F(CodigoRealceTeste, TextsAboveTheLimitAreNeverMemoised) {
@@ -165,11 +167,11 @@ TEST_F(CodigoRealceTeste, TextsAboveTheLimitAreNeverMemoised) {
     const QString exato(maiorTextoMemorizado, u'a');
     const QString maior(maiorTextoMemorizado + 1, u'a');
     ASSERT_TRUE(spans(u"plaintext"_s, tema, exato));
-    EXPECT_TRUE(daMemoria(u"plaintext"_s, tema, exato));
+    EXPECT_TRUE(daMemoria(u"plaintext"_s, tema, exato, memoria));
     const auto grande = spans(u"plaintext"_s, tema, maior);
     ASSERT_TRUE(grande);
-    EXPECT_FALSE(daMemoria(u"plaintext"_s, tema, maior));
-    EXPECT_EQ(codigosNaMemoria().size(), 1);
+    EXPECT_FALSE(daMemoria(u"plaintext"_s, tema, maior, memoria));
+    EXPECT_EQ(memoria.codigos().size(), 1);
 }
 
 TEST_F(CodigoRealceTeste, UnknownLanguageIsOnePlainSpanInTheRootColour) {

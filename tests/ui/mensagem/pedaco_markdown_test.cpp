@@ -9,6 +9,7 @@
 #include "core/base/relogio.h"
 #include "core/documentos/previas_de_link.h"
 #include "core/portas/conta_de_sync.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
@@ -43,7 +44,8 @@ namespace {
 struct PedacoTeste : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        EstadoDoBlocoEditavel::reiniciarParaTeste();
+        // The window root's objects made anew, the editable blocks' states among them.
+        objetos_da_janela::reiniciarParaTeste();
     }
 
     static EntradasDoTrecho entradas(bool compacta = false) {

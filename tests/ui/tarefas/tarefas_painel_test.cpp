@@ -21,6 +21,7 @@
 #include "ui/tarefas/objetivo_conversa.h"
 
 #include <QAbstractScrollArea>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -187,7 +188,6 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         objetos_da_janela::reiniciarParaTeste();
-        servicos::coordenadorEquipes().reiniciarParaTeste();
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
         apoio::agentesDeTeste().aoPausar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"pausar "_s + t.id;
@@ -212,7 +212,6 @@ protected:
         apoio::agentesDeTeste().aoOrientar = nullptr;
         AvisoNoTopo::esconderAvisos();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        servicos::coordenadorEquipes().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
         girar();
         TurnoDoDono::TearDown();
@@ -620,7 +619,9 @@ TEST_F(PainelDeTarefas, TheTeamCardCountsFrontsAndOpensTheirWorkers) {
         if (f.estado == EstadoFrenteAgente::pausada || f.estado == EstadoFrenteAgente::rodando)
             f.estado = f.estado == EstadoFrenteAgente::pausada ? EstadoFrenteAgente::cancelada
                                                                : EstadoFrenteAgente::concluida;
-    servicos::coordenadorEquipes().reiniciarParaTeste();
+    // The team again, its fronts final: with its file gone, a load leaves the coordinator empty.
+    QFile::remove(servicos::coordenadorEquipes().arquivoParaTeste());
+    aguardar(servicos::coordenadorEquipes().carregar());
     aguardar(
         servicos::coordenadorEquipes().adicionar(PlanoEquipeAgentes(u"c"_s, frentes, u"e1"_s, mensagens)));
     p->fecharAgente();

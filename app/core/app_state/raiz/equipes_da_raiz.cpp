@@ -23,6 +23,7 @@ Db& bancoDoProcesso() {
 }
 } // namespace
 
+EquipesDaRaiz::EquipesDaRaiz(AppState& raiz) : _raiz(raiz) {}
 EquipesDaRaiz::~EquipesDaRaiz() = default;
 
 EquipeEstado& EquipesDaRaiz::estado() {
@@ -40,18 +41,26 @@ ChatCompartilhado& EquipesDaRaiz::chat() {
     return *_chat;
 }
 
+CoordenadorEquipes& EquipesDaRaiz::coordenador() {
+    if (!_coordenador) _coordenador = std::make_unique<CoordenadorEquipes>(objetosDaRaiz());
+    return *_coordenador;
+}
+
 EquipesDaRaiz& AppState::equipes() {
     if (!_equipes) _equipes = new EquipesDaRaiz(*this);
     return *_equipes;
 }
 
+// The coordinator goes (the next use makes a fresh one) but is kept, as work a case left
+// running may still resume on it.
 void AppState::_reiniciarEquipes() {
-    if (_equipes && _equipes->_estado) _equipes->_estado->reiniciarParaTeste();
+    if (!_equipes) return;
+    if (_equipes->_estado) _equipes->_estado->reiniciarParaTeste();
+    if (_equipes->_coordenador) _equipes->_coordenadoresAposentados.push_back(std::move(_equipes->_coordenador));
 }
 
-// The agent teams' coordinator: made on first use and never destroyed, as before (a team's
-// pending writes may still be under way while the process ends; the shutdown waits for them).
+// The agent teams' coordinator: never destroyed, as the holder is not (a team's pending writes
+// may still be under way while the process ends; the shutdown waits for them).
 CoordenadorEquipes& servicos::coordenadorEquipes() {
-    static CoordenadorEquipes* coordenador = new CoordenadorEquipes(objetosDaRaiz());
-    return *coordenador;
+    return AppState::instance().equipes().coordenador();
 }

@@ -3,18 +3,21 @@
 // The teams' and companions' process objects the root makes and owns, each made on first use.
 // The root never destroys this holder nor replaces what it holds: the account listeners, timers
 // and children these objects start call back into them until the process ends, and the badge's
-// sources and the screens hold them; the test reset resets them in place.
+// sources and the screens hold them; the test reset resets them in place. The agent teams'
+// coordinator alone is made again by the test reset, the old one kept until the process ends.
 
 #include <memory>
+#include <vector>
 
 class AppState;
 class CaixaDaEquipe;
 class ChatCompartilhado;
+class CoordenadorEquipes;
 class EquipeEstado;
 
 class EquipesDaRaiz {
 public:
-    explicit EquipesDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit EquipesDaRaiz(AppState& raiz);
     ~EquipesDaRaiz();
     EquipesDaRaiz(const EquipesDaRaiz&) = delete;
     EquipesDaRaiz& operator=(const EquipesDaRaiz&) = delete;
@@ -25,6 +28,8 @@ public:
     CaixaDaEquipe& caixa();
     // The shared chats' engine, following the inbox.
     ChatCompartilhado& chat();
+    // The agent teams' coordinator, made on the root's host.
+    CoordenadorEquipes& coordenador();
 
 private:
     // The root's test reset reaches only the objects already made.
@@ -34,4 +39,7 @@ private:
     std::unique_ptr<EquipeEstado> _estado;
     std::unique_ptr<CaixaDaEquipe> _caixa;
     std::unique_ptr<ChatCompartilhado> _chat;
+    std::unique_ptr<CoordenadorEquipes> _coordenador;
+    // The coordinators a test reset replaced: a team's pending write may still resume on one.
+    std::vector<std::unique_ptr<CoordenadorEquipes>> _coordenadoresAposentados;
 };

@@ -65,7 +65,6 @@ class Trabalhadores : public TurnoDoDono {
 protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        servicos::coordenadorEquipes().reiniciarParaTeste();
         QFile::remove(servicos::coordenadorEquipes().arquivoParaTeste());
         partes_da_raiz::refazerAutomacoes();
         servicos::perfisAgente().reiniciarParaTeste();
@@ -79,7 +78,6 @@ protected:
     }
     void TearDown() override {
         partes_da_raiz::refazerAutomacoes();
-        servicos::coordenadorEquipes().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         servicos::tarefas().reiniciarParaTeste();
     }
