@@ -541,13 +541,18 @@ void AppState::_refazerServicos() {
     _trabalhadores->pararPulsos();
     aposentar(_trabalhadores);
     aposentar(_lista);
+    // The old reconnection service stops as at shutdown; the automatic connections' service,
+    // which outlives it, starts the next case off the store until the fresh one installs its
+    // hooks again.
+    _religador->desligar();
+    aposentar(_religador);
+    servicos::conexaoAutomatica().reiniciarParaTeste();
     _criarServicos();
     _missoes->reiniciarParaTeste();
     _sessoesDoTurno->reiniciarParaTeste();
     _envio->reiniciarParaTeste();
     _sessaoDaConta->reiniciarParaTeste();
     _sincronia->reiniciarParaTeste();
-    _religador->reiniciarParaTeste();
 }
 
 void AppState::_reiniciarRaiz() {

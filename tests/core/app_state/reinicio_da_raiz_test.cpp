@@ -11,12 +11,14 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/conversas/revisao_das_fixadas.h"
 #include "core/indice/atalhos_compositor.h"
+#include "core/terminal/conexao_automatica.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -71,6 +73,17 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.lista().conversas().isEmpty() || r.lista().agrupamento() != models::Agrupamento::nenhum;
          }},
+        {"religador",
+         [](AppState& r) {
+             r.religador().definirReconectandoParaTeste(u"c"_s, true);
+             r.religador().marcarFalhaDeSshParaTeste(u"p"_s);
+             r.religador().definirReligacaoParaTeste(u"c"_s, 3);
+         },
+         [](AppState& r) {
+             const Religador& g = r.religador();
+             return g.reconectando(u"c"_s) || !g.falhasDeSsh().isEmpty() ||
+                    !g.conversaDoReligador().isEmpty() || g.tentativasDoReligador() != 0;
+         }},
     };
     return casos;
 }
@@ -103,6 +116,7 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"canal do executor", [](AppState& r) -> QObject* { return &r.canalExecutor(); }},
         {"trabalhadores", [](AppState& r) -> QObject* { return &r.trabalhadores(); }},
         {"lista", [](AppState& r) -> QObject* { return &r.lista(); }},
+        {"religador", [](AppState& r) -> QObject* { return &r.religador(); }},
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());
@@ -141,6 +155,22 @@ TEST_F(ReinicioDaRaiz, TheOldExecutorChannelStopsPolling) {
     EXPECT_FALSE(antigo->iniciado());
 }
 
+// The retired reconnection service no longer hears the automatic connections, which outlive it;
+// the fresh one does once the root has installed its hooks again.
+TEST_F(ReinicioDaRaiz, TheOldReligadorHearsNothingMore) {
+    const QPointer<Religador> antigo = &estado().religador();
+    QSignalSpy antes(antigo.data(), &Religador::mudou);
+    Q_EMIT servicos::conexaoAutomatica().mudou();
+    ASSERT_EQ(antes.count(), 1) << "the first one was not even listening";
+    estado().reiniciarParaTeste();
+    ASSERT_TRUE(antigo);
+    QSignalSpy depois(antigo.data(), &Religador::mudou);
+    QSignalSpy novo(&estado().religador(), &Religador::mudou);
+    Q_EMIT servicos::conexaoAutomatica().mudou();
+    EXPECT_EQ(depois.count(), 0);
+    EXPECT_EQ(novo.count(), 1);
+}
+
 // Each part the root makes again is wired to the root as the first one was.
 TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
     const struct {
@@ -156,6 +186,9 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         {"motor", [](AppState& r) { Q_EMIT r.motor().mudou(); }},
         {"trabalhadores", [](AppState& r) { Q_EMIT r.trabalhadores().mudou(); }},
         {"lista", [](AppState& r) { Q_EMIT r.lista().mudou(); }},
+        {"religador", [](AppState& r) { Q_EMIT r.religador().mudou(); }},
+        // The automatic connections reach the root through the reconnection service's hooks.
+        {"conexoes automaticas", [](AppState&) { Q_EMIT servicos::conexaoAutomatica().mudou(); }},
     };
     for (int rodada = 0; rodada < 2; ++rodada) {
         estado().reiniciarParaTeste();
