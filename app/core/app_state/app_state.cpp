@@ -526,6 +526,9 @@ void AppState::_refazerServicos() {
         disconnect(parte.get(), nullptr, this, nullptr);
         _partesAposentadas.push_back(std::move(parte));
     };
+    // The missions' waits end inside this call, as when their service goes away.
+    _missoes->encerrarEsperasDaMissao();
+    aposentar(_missoes);
     aposentar(_janelaDoContexto);
     aposentar(_provedores);
     aposentar(_conversaAberta);
@@ -548,7 +551,6 @@ void AppState::_refazerServicos() {
     aposentar(_religador);
     servicos::conexaoAutomatica().reiniciarParaTeste();
     _criarServicos();
-    _missoes->reiniciarParaTeste();
     _sessoesDoTurno->reiniciarParaTeste();
     _envio->reiniciarParaTeste();
     _sessaoDaConta->reiniciarParaTeste();

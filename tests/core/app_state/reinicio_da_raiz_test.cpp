@@ -15,6 +15,7 @@
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/janela_do_contexto.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/conversas/revisao_das_fixadas.h"
 #include "core/indice/atalhos_compositor.h"
@@ -73,6 +74,14 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.lista().conversas().isEmpty() || r.lista().agrupamento() != models::Agrupamento::nenhum;
          }},
+        {"missoes",
+         [](AppState& r) {
+             r.missoes().recusarRetomada(u"c"_s, {u"recusada"_s, true});
+             r.missoes().definirRetomadaPendenteParaTeste(u"d"_s, {ExecucaoDaTarefa{}, u"m"_s});
+         },
+         [](AppState& r) {
+             return !r.missoes().retomadasRecusadas().isEmpty() || !r.missoes().retomadasPendentes().isEmpty();
+         }},
         {"religador",
          [](AppState& r) {
              r.religador().definirReconectandoParaTeste(u"c"_s, true);
@@ -117,6 +126,7 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"trabalhadores", [](AppState& r) -> QObject* { return &r.trabalhadores(); }},
         {"lista", [](AppState& r) -> QObject* { return &r.lista(); }},
         {"religador", [](AppState& r) -> QObject* { return &r.religador(); }},
+        {"missoes", [](AppState& r) -> QObject* { return &r.missoes(); }},
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());
@@ -187,6 +197,7 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         {"trabalhadores", [](AppState& r) { Q_EMIT r.trabalhadores().mudou(); }},
         {"lista", [](AppState& r) { Q_EMIT r.lista().mudou(); }},
         {"religador", [](AppState& r) { Q_EMIT r.religador().mudou(); }},
+        {"missoes", [](AppState& r) { Q_EMIT r.missoes().mudou(); }},
         // The automatic connections reach the root through the reconnection service's hooks.
         {"conexoes automaticas", [](AppState&) { Q_EMIT servicos::conexaoAutomatica().mudou(); }},
     };
