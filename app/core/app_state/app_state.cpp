@@ -244,7 +244,7 @@ void AppState::_criarServicos() {
     if (!_ofertaDeFerramentas)
         _ofertaDeFerramentas = std::make_unique<OfertaDeFerramentas>(*_anfitriaoDaOfertaDeFerramentas);
     if (!_envio) {
-        _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
+        _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio, _geracaoDasFilasAposentadas);
         _envio->ligar();
         connect(_envio.get(), &FilaDeEnvio::mudou, this, &AppState::mudou);
     }
@@ -544,6 +544,12 @@ void AppState::_refazerServicos() {
     _trabalhadores->pararPulsos();
     aposentar(_trabalhadores);
     aposentar(_lista);
+    // The old send service's queues are disposed, as at shutdown: steps still on their way see a
+    // new generation, which the fresh one starts from. It stops hosting the queues first.
+    _envio->esquecerFilasCompartilhadas();
+    _geracaoDasFilasAposentadas = _envio->geracaoDasFilas();
+    _envio->desligar();
+    aposentar(_envio);
     // The old reconnection service stops as at shutdown; the automatic connections' service,
     // which outlives it, starts the next case off the store until the fresh one installs its
     // hooks again.
@@ -552,7 +558,6 @@ void AppState::_refazerServicos() {
     servicos::conexaoAutomatica().reiniciarParaTeste();
     _criarServicos();
     _sessoesDoTurno->reiniciarParaTeste();
-    _envio->reiniciarParaTeste();
     _sessaoDaConta->reiniciarParaTeste();
     _sincronia->reiniciarParaTeste();
 }

@@ -330,6 +330,8 @@ private:
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
     // The parts a test reset replaced, kept until the process ends (app_state.cpp).
     std::vector<std::unique_ptr<QObject>> _partesAposentadas;
+    // The queue generation the last retired send service reached; the next one starts there.
+    qint64 _geracaoDasFilasAposentadas = 0;
     std::unique_ptr<ComandosSalvos> _comandosSalvos;
     std::unique_ptr<CoordenadorMemoriaProjeto> _memoriaDosProjetos =
         std::make_unique<CoordenadorMemoriaProjeto>(objetosDaMemoriaDosProjetos());

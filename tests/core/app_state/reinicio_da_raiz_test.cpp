@@ -8,6 +8,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
@@ -18,6 +19,7 @@
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/conversas/revisao_das_fixadas.h"
+#include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/indice/atalhos_compositor.h"
 #include "core/terminal/conexao_automatica.h"
 
@@ -82,6 +84,12 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.missoes().retomadasRecusadas().isEmpty() || !r.missoes().retomadasPendentes().isEmpty();
          }},
+        {"envio",
+         [](AppState& r) {
+             r.envio().colocarNaFilaParaTeste(u"c"_s, EstadoTeste::usuario(u"c"_s, u"depois"_s, 1));
+             r.envio().definirParadaParaTeste(u"c"_s, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+         },
+         [](AppState& r) { return !r.envio().filaDe(u"c"_s).isEmpty() || !r.envio().estado().paradas.isEmpty(); }},
         {"religador",
          [](AppState& r) {
              r.religador().definirReconectandoParaTeste(u"c"_s, true);
@@ -127,6 +135,7 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"lista", [](AppState& r) -> QObject* { return &r.lista(); }},
         {"religador", [](AppState& r) -> QObject* { return &r.religador(); }},
         {"missoes", [](AppState& r) -> QObject* { return &r.missoes(); }},
+        {"envio", [](AppState& r) -> QObject* { return &r.envio(); }},
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());
@@ -181,6 +190,21 @@ TEST_F(ReinicioDaRaiz, TheOldReligadorHearsNothingMore) {
     EXPECT_EQ(novo.count(), 1);
 }
 
+// The queues' steps compare the generation of the queues' host after each wait: the old send
+// service's queues are disposed under a new generation, the fresh service hosts the queues from
+// there on, and it never starts again at a generation a step of the old queues may hold.
+TEST_F(ReinicioDaRaiz, TheQueueGenerationGoesOnAcrossTheSendService) {
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        const QPointer<FilaDeEnvio> antiga = &estado().envio();
+        const qint64 antes = antiga->geracaoDasFilas();
+        estado().reiniciarParaTeste();
+        ASSERT_TRUE(antiga);
+        EXPECT_GT(antiga->geracaoDasFilas(), antes) << "round " << rodada;
+        EXPECT_GT(estado().envio().geracaoDasFilas(), antes) << "round " << rodada;
+        EXPECT_EQ(&FilasDePrompts::estadoDasFilas(), &estado().envio().estado()) << "round " << rodada;
+    }
+}
+
 // Each part the root makes again is wired to the root as the first one was.
 TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
     const struct {
@@ -198,6 +222,7 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         {"lista", [](AppState& r) { Q_EMIT r.lista().mudou(); }},
         {"religador", [](AppState& r) { Q_EMIT r.religador().mudou(); }},
         {"missoes", [](AppState& r) { Q_EMIT r.missoes().mudou(); }},
+        {"envio", [](AppState& r) { Q_EMIT r.envio().mudou(); }},
         // The automatic connections reach the root through the reconnection service's hooks.
         {"conexoes automaticas", [](AppState&) { Q_EMIT servicos::conexaoAutomatica().mudou(); }},
     };
