@@ -519,13 +519,19 @@ void AppState::reiniciarParaTeste() {
 // The parts made again: a fresh one takes each place, and the old one leaves the root (it
 // tells the root's listeners nothing more) but is kept until the process ends, as work a case
 // left running (a store write, a screen's lookup) may still resume on it. The parts that still
-// empty themselves in place follow, sessions first: a cancelled turn must find nothing it
-// reads already gone.
+// empty themselves in place follow.
 void AppState::_refazerServicos() {
     const auto aposentar = [this](auto& parte) {
         disconnect(parte.get(), nullptr, this, nullptr);
         _partesAposentadas.push_back(std::move(parte));
     };
+    // Sessions first: each old session's turn is marked cancelled and its repaint and save
+    // timers stop, before anything the turn reads is replaced.
+    for (const auto& sessao : std::as_const(_sessoesDoTurno->sessoes())) {
+        sessao->cancelada = true;
+        _sessoesDoTurno->cancelarTemporizadoresDaSessao(sessao);
+    }
+    aposentar(_sessoesDoTurno);
     // The missions' waits end inside this call, as when their service goes away.
     _missoes->encerrarEsperasDaMissao();
     aposentar(_missoes);
@@ -557,7 +563,6 @@ void AppState::_refazerServicos() {
     aposentar(_religador);
     servicos::conexaoAutomatica().reiniciarParaTeste();
     _criarServicos();
-    _sessoesDoTurno->reiniciarParaTeste();
     _sessaoDaConta->reiniciarParaTeste();
     _sincronia->reiniciarParaTeste();
 }

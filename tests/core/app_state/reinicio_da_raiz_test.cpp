@@ -18,6 +18,8 @@
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
+#include "core/base/relogio.h"
 #include "core/conversas/revisao_das_fixadas.h"
 #include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/indice/atalhos_compositor.h"
@@ -84,6 +86,8 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.missoes().retomadasRecusadas().isEmpty() || !r.missoes().retomadasPendentes().isEmpty();
          }},
+        {"sessoes", [](AppState& r) { r.sessoesDoTurno().sessaoDe(u"c"_s)->gerando = true; },
+         [](AppState& r) { return !r.sessoesDoTurno().sessoes().isEmpty() || r.sessoesDoTurno().algoAndando(); }},
         {"envio",
          [](AppState& r) {
              r.envio().colocarNaFilaParaTeste(u"c"_s, EstadoTeste::usuario(u"c"_s, u"depois"_s, 1));
@@ -136,6 +140,7 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"religador", [](AppState& r) -> QObject* { return &r.religador(); }},
         {"missoes", [](AppState& r) -> QObject* { return &r.missoes(); }},
         {"envio", [](AppState& r) -> QObject* { return &r.envio(); }},
+        {"sessoes", [](AppState& r) -> QObject* { return &r.sessoesDoTurno(); }},
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());
@@ -190,6 +195,26 @@ TEST_F(ReinicioDaRaiz, TheOldReligadorHearsNothingMore) {
     EXPECT_EQ(novo.count(), 1);
 }
 
+// A turn still on its way when the sessions are made again finds its session cancelled, and
+// the repaint and save it had scheduled never come.
+TEST_F(ReinicioDaRaiz, AnOldSessionIsCancelledAndItsTimersStop) {
+    SessoesDoTurno& antigas = estado().sessoesDoTurno();
+    const std::shared_ptr<SessaoDeConversa> sessao = antigas.sessaoDe(u"c"_s);
+    sessao->gerando = true;
+    antigas.agendarPintura(sessao);
+    antigas.agendarPersistenciaParcial(sessao, std::make_shared<Message>(EstadoTeste::usuario(u"c"_s, u"oi"_s, 1)));
+    ASSERT_TRUE(sessao->paint && sessao->persistencia);
+    QSignalSpy repintou(&antigas, &SessoesDoTurno::respostaVivaMudou);
+    estado().reiniciarParaTeste();
+    EXPECT_TRUE(sessao->cancelada);
+    EXPECT_FALSE(sessao->paint);
+    EXPECT_FALSE(sessao->persistencia);
+    relogio::RelogioManual::atual()->avancar(1'000);
+    girar();
+    EXPECT_EQ(repintou.count(), 0);
+    EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains(u"c"_s));
+}
+
 // The queues' steps compare the generation of the queues' host after each wait: the old send
 // service's queues are disposed under a new generation, the fresh service hosts the queues from
 // there on, and it never starts again at a generation a step of the old queues may hold.
@@ -223,6 +248,7 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         {"religador", [](AppState& r) { Q_EMIT r.religador().mudou(); }},
         {"missoes", [](AppState& r) { Q_EMIT r.missoes().mudou(); }},
         {"envio", [](AppState& r) { Q_EMIT r.envio().mudou(); }},
+        {"sessoes", [](AppState& r) { Q_EMIT r.sessoesDoTurno().mudou(); }},
         // The automatic connections reach the root through the reconnection service's hooks.
         {"conexoes automaticas", [](AppState&) { Q_EMIT servicos::conexaoAutomatica().mudou(); }},
     };
