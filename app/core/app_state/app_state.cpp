@@ -535,6 +535,9 @@ void AppState::_refazerServicos() {
     // The missions' waits end inside this call, as when their service goes away.
     _missoes->encerrarEsperasDaMissao();
     aposentar(_missoes);
+    // The old account sync's mirror is retired: a pass under way stops at its next check.
+    _sincronia->desligar();
+    aposentar(_sincronia);
     aposentar(_janelaDoContexto);
     aposentar(_provedores);
     aposentar(_conversaAberta);
@@ -564,7 +567,6 @@ void AppState::_refazerServicos() {
     servicos::conexaoAutomatica().reiniciarParaTeste();
     _criarServicos();
     _sessaoDaConta->reiniciarParaTeste();
-    _sincronia->reiniciarParaTeste();
 }
 
 void AppState::_reiniciarRaiz() {

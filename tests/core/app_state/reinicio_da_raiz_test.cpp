@@ -14,6 +14,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/missoes_do_turno.h"
@@ -21,6 +22,7 @@
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/relogio.h"
 #include "core/conversas/revisao_das_fixadas.h"
+#include "core/espelho/espelho.h"
 #include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/indice/atalhos_compositor.h"
 #include "core/terminal/conexao_automatica.h"
@@ -84,16 +86,30 @@ const std::vector<Vestigio>& vestigios() {
              r.missoes().definirRetomadaPendenteParaTeste(u"d"_s, {ExecucaoDaTarefa{}, u"m"_s});
          },
          [](AppState& r) {
-             return !r.missoes().retomadasRecusadas().isEmpty() || !r.missoes().retomadasPendentes().isEmpty();
+             return !r.missoes().retomadasRecusadas().isEmpty() ||
+                    !r.missoes().retomadasPendentes().isEmpty();
          }},
         {"sessoes", [](AppState& r) { r.sessoesDoTurno().sessaoDe(u"c"_s)->gerando = true; },
-         [](AppState& r) { return !r.sessoesDoTurno().sessoes().isEmpty() || r.sessoesDoTurno().algoAndando(); }},
+         [](AppState& r) {
+             return !r.sessoesDoTurno().sessoes().isEmpty() || r.sessoesDoTurno().algoAndando();
+         }},
+        {"sincronia",
+         [](AppState& r) {
+             r.sincronia().mostrarErroDeSincronia(u"sem rede"_s);
+             r.sincronia().lembrarIdRemotoDaMensagem(u"c:m"_s, u"r"_s);
+         },
+         [](AppState& r) {
+             return r.sincronia().erroDeSincronia().has_value() ||
+                    !r.sincronia().idsRemotosDasMensagens().isEmpty();
+         }},
         {"envio",
          [](AppState& r) {
              r.envio().colocarNaFilaParaTeste(u"c"_s, EstadoTeste::usuario(u"c"_s, u"depois"_s, 1));
              r.envio().definirParadaParaTeste(u"c"_s, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
          },
-         [](AppState& r) { return !r.envio().filaDe(u"c"_s).isEmpty() || !r.envio().estado().paradas.isEmpty(); }},
+         [](AppState& r) {
+             return !r.envio().filaDe(u"c"_s).isEmpty() || !r.envio().estado().paradas.isEmpty();
+         }},
         {"religador",
          [](AppState& r) {
              r.religador().definirReconectandoParaTeste(u"c"_s, true);
@@ -140,6 +156,7 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"religador", [](AppState& r) -> QObject* { return &r.religador(); }},
         {"missoes", [](AppState& r) -> QObject* { return &r.missoes(); }},
         {"envio", [](AppState& r) -> QObject* { return &r.envio(); }},
+        {"sincronia", [](AppState& r) -> QObject* { return &r.sincronia(); }},
         {"sessoes", [](AppState& r) -> QObject* { return &r.sessoesDoTurno(); }},
     };
     for (const auto& p : partes) {
@@ -202,7 +219,8 @@ TEST_F(ReinicioDaRaiz, AnOldSessionIsCancelledAndItsTimersStop) {
     const std::shared_ptr<SessaoDeConversa> sessao = antigas.sessaoDe(u"c"_s);
     sessao->gerando = true;
     antigas.agendarPintura(sessao);
-    antigas.agendarPersistenciaParcial(sessao, std::make_shared<Message>(EstadoTeste::usuario(u"c"_s, u"oi"_s, 1)));
+    antigas.agendarPersistenciaParcial(sessao,
+                                       std::make_shared<Message>(EstadoTeste::usuario(u"c"_s, u"oi"_s, 1)));
     ASSERT_TRUE(sessao->paint && sessao->persistencia);
     QSignalSpy repintou(&antigas, &SessoesDoTurno::respostaVivaMudou);
     estado().reiniciarParaTeste();
@@ -213,6 +231,20 @@ TEST_F(ReinicioDaRaiz, AnOldSessionIsCancelledAndItsTimersStop) {
     girar();
     EXPECT_EQ(repintou.count(), 0);
     EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains(u"c"_s));
+}
+
+// A retry the old account sync's mirror had armed never fires into a later case (a pass held
+// across the reset is the sync's own test).
+TEST_F(ReinicioDaRaiz, TheOldSyncArmsNoRetry) {
+    ProviderProfile conta = EstadoTeste::perfil(u"p1"_s);
+    conta.zuSync = true;
+    estado().provedores().definirProvedores({conta});
+    SincroniaDaConta& antiga = estado().sincronia();
+    antiga.espelho().agendarNovaSyncParaTeste();
+    ASSERT_TRUE(antiga.espelho().novaSyncArmadaParaTeste());
+    estado().reiniciarParaTeste();
+    EXPECT_FALSE(antiga.espelho().novaSyncArmadaParaTeste());
+    EXPECT_NE(&antiga, &estado().sincronia());
 }
 
 // The queues' steps compare the generation of the queues' host after each wait: the old send
@@ -248,6 +280,7 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         {"religador", [](AppState& r) { Q_EMIT r.religador().mudou(); }},
         {"missoes", [](AppState& r) { Q_EMIT r.missoes().mudou(); }},
         {"envio", [](AppState& r) { Q_EMIT r.envio().mudou(); }},
+        {"sincronia", [](AppState& r) { Q_EMIT r.sincronia().mudou(); }},
         {"sessoes", [](AppState& r) { Q_EMIT r.sessoesDoTurno().mudou(); }},
         // The automatic connections reach the root through the reconnection service's hooks.
         {"conexoes automaticas", [](AppState&) { Q_EMIT servicos::conexaoAutomatica().mudou(); }},
