@@ -535,6 +535,10 @@ void AppState::_refazerServicos() {
     // The missions' waits end inside this call, as when their service goes away.
     _missoes->encerrarEsperasDaMissao();
     aposentar(_missoes);
+    // The old account session stops as at shutdown: no timer, no events stream, no watch.
+    const bool pushLigado = _sessaoDaConta->pushLigado();
+    _sessaoDaConta->desligar();
+    aposentar(_sessaoDaConta);
     // The old account sync's mirror is retired: a pass under way stops at its next check.
     _sincronia->desligar();
     aposentar(_sincronia);
@@ -566,7 +570,8 @@ void AppState::_refazerServicos() {
     aposentar(_religador);
     servicos::conexaoAutomatica().reiniciarParaTeste();
     _criarServicos();
-    _sessaoDaConta->reiniciarParaTeste();
+    // The push session, which outlives the account session, asks the fresh one from here on.
+    if (pushLigado) _sessaoDaConta->ligarPush();
 }
 
 void AppState::_reiniciarRaiz() {

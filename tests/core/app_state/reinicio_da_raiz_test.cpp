@@ -7,11 +7,13 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -20,6 +22,7 @@
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
+#include "core/avisos/push.h"
 #include "core/base/relogio.h"
 #include "core/conversas/revisao_das_fixadas.h"
 #include "core/espelho/espelho.h"
@@ -93,6 +96,14 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.sessoesDoTurno().sessoes().isEmpty() || r.sessoesDoTurno().algoAndando();
          }},
+        {"sessao da conta",
+         [](AppState& r) {
+             ZuAccount conta;
+             conta.id = u"u1"_s;
+             r.sessaoDaConta().definirContaParaTeste(conta);
+             r.sessaoDaConta().definirNaoLidasParaTeste(3);
+         },
+         [](AppState& r) { return r.sessaoDaConta().contaConectada() || r.sessaoDaConta().naoLidas() != 0; }},
         {"sincronia",
          [](AppState& r) {
              r.sincronia().mostrarErroDeSincronia(u"sem rede"_s);
@@ -157,6 +168,7 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"missoes", [](AppState& r) -> QObject* { return &r.missoes(); }},
         {"envio", [](AppState& r) -> QObject* { return &r.envio(); }},
         {"sincronia", [](AppState& r) -> QObject* { return &r.sincronia(); }},
+        {"sessao da conta", [](AppState& r) -> QObject* { return &r.sessaoDaConta(); }},
         {"sessoes", [](AppState& r) -> QObject* { return &r.sessoesDoTurno(); }},
     };
     for (const auto& p : partes) {
@@ -233,6 +245,24 @@ TEST_F(ReinicioDaRaiz, AnOldSessionIsCancelledAndItsTimersStop) {
     EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains(u"c"_s));
 }
 
+// The push session outlives the account session it was linked to: once that one is made again,
+// push asks the fresh one for the account, and a session never linked leaves it alone.
+TEST_F(ReinicioDaRaiz, ThePushAsksTheFreshAccountSession) {
+    ZuAccount conta;
+    conta.id = u"u1"_s;
+    estado().sessaoDaConta().definirContaParaTeste(conta);
+    estado().sessaoDaConta().ligarPush();
+    ASSERT_EQ(pushDaRaiz().contaAtual(), u"u1"_s);
+    const QPointer<SessaoDaConta> antiga = &estado().sessaoDaConta();
+    estado().reiniciarParaTeste();
+    ASSERT_TRUE(antiga);
+    EXPECT_EQ(pushDaRaiz().contaAtual(), QString()) << "still the old session's account";
+    EXPECT_TRUE(estado().sessaoDaConta().pushLigado());
+
+    estado().sessaoDaConta().definirContaParaTeste(conta);
+    EXPECT_EQ(pushDaRaiz().contaAtual(), u"u1"_s);
+}
+
 // A retry the old account sync's mirror had armed never fires into a later case (a pass held
 // across the reset is the sync's own test).
 TEST_F(ReinicioDaRaiz, TheOldSyncArmsNoRetry) {
@@ -281,6 +311,7 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         {"missoes", [](AppState& r) { Q_EMIT r.missoes().mudou(); }},
         {"envio", [](AppState& r) { Q_EMIT r.envio().mudou(); }},
         {"sincronia", [](AppState& r) { Q_EMIT r.sincronia().mudou(); }},
+        {"sessao da conta", [](AppState& r) { Q_EMIT r.sessaoDaConta().mudou(); }},
         {"sessoes", [](AppState& r) { Q_EMIT r.sessoesDoTurno().mudou(); }},
         // The automatic connections reach the root through the reconnection service's hooks.
         {"conexoes automaticas", [](AppState&) { Q_EMIT servicos::conexaoAutomatica().mudou(); }},
