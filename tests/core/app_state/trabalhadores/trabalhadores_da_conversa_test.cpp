@@ -67,7 +67,7 @@ protected:
         servicos::coordenadorEquipes().reiniciarParaTeste();
         QFile::remove(servicos::coordenadorEquipes().arquivoParaTeste());
         servicos::automacoes().reiniciarParaTeste();
-        servicos::perfisAgente().reiniciarParaTeste();
+        refazerPerfisAgenteDaRaiz();
         // The real chat-completions transport against the loopback stand-in.
         registry::substituirParaTeste(nullptr);
         ProviderProfile real = perfil(u"p1"_s);
