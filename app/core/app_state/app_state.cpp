@@ -507,7 +507,7 @@ AnfitriaoDasMencoes& mencoes() {
 
 void AppState::reiniciarParaTeste() {
     _refazerServicos();
-    _memoriaDosProjetos->reiniciarParaTeste();
+    refazerMemoriaDosProjetosParaTeste();
     _reiniciarEquipes();
     _reiniciarMcp();
     _reiniciarTarefas();
@@ -572,6 +572,11 @@ void AppState::_refazerServicos() {
     _criarServicos();
     // The push session, which outlives the account session, asks the fresh one from here on.
     if (pushLigado) _sessaoDaConta->ligarPush();
+}
+
+void AppState::refazerMemoriaDosProjetosParaTeste() {
+    _partesAposentadas.push_back(std::move(_memoriaDosProjetos));
+    _memoriaDosProjetos = std::make_unique<CoordenadorMemoriaProjeto>(objetosDaMemoriaDosProjetos());
 }
 
 void AppState::_reiniciarRaiz() {

@@ -244,6 +244,9 @@ public:
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.
     CoordenadorMemoriaProjeto& memoriaDosProjetos() { return *_memoriaDosProjetos; }
+    // Test-only: a fresh coordinator in its place (the root's reset does it too); the old one is
+    // kept, as the memory sessions a case left open still name it.
+    void refazerMemoriaDosProjetosParaTeste();
     // The learning guide: the person's progress through the first steps, per account.
     AprenderLumora& aprender() { return *_aprender; }
     // The reader of conversations other programs left on this computer.

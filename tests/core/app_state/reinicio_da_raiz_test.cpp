@@ -28,6 +28,7 @@
 #include "core/espelho/espelho.h"
 #include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/indice/atalhos_compositor.h"
+#include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/terminal/conexao_automatica.h"
 
 #include <QPointer>
@@ -121,6 +122,15 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.envio().filaDe(u"c"_s).isEmpty() || !r.envio().estado().paradas.isEmpty();
          }},
+        {"memoria dos projetos",
+         [](AppState& r) {
+             r.memoriaDosProjetos().avisos.insert(u"s"_s, u"aviso"_s);
+             r.memoriaDosProjetos().atualizacoes.insert(u"s"_s, std::nullopt);
+         },
+         [](AppState& r) {
+             return !r.memoriaDosProjetos().avisos.isEmpty() ||
+                    !r.memoriaDosProjetos().atualizacoes.isEmpty();
+         }},
         {"religador",
          [](AppState& r) {
              r.religador().definirReconectandoParaTeste(u"c"_s, true);
@@ -169,6 +179,7 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"envio", [](AppState& r) -> QObject* { return &r.envio(); }},
         {"sincronia", [](AppState& r) -> QObject* { return &r.sincronia(); }},
         {"sessao da conta", [](AppState& r) -> QObject* { return &r.sessaoDaConta(); }},
+        {"memoria dos projetos", [](AppState& r) -> QObject* { return &r.memoriaDosProjetos(); }},
         {"sessoes", [](AppState& r) -> QObject* { return &r.sessoesDoTurno(); }},
     };
     for (const auto& p : partes) {
