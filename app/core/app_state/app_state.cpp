@@ -518,8 +518,9 @@ void AppState::reiniciarParaTeste() {
 
 // The parts made again: a fresh one takes each place, and the old one leaves the root (it
 // tells the root's listeners nothing more) but is kept until the process ends, as work a case
-// left running (a store write, a screen's lookup) may still resume on it. The parts that still
-// empty themselves in place follow.
+// left running (a store write, a screen's lookup) may still resume on it. Each old part first
+// stops, as at shutdown, what would reach a later case on its own (timers, watches, waits); the
+// turns' sessions go first, so a cancelled turn finds everything it reads still in place.
 void AppState::_refazerServicos() {
     const auto aposentar = [this](auto& parte) {
         disconnect(parte.get(), nullptr, this, nullptr);

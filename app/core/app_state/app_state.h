@@ -155,8 +155,9 @@ public:
     Json retratoParaVigia() const;
     QString erroParaTela(const std::optional<QString>& erro) const;
     // Test-only: every field back to its initial value, one block at a time: the parts made
-    // again on their hosts (the old ones retired, see _refazerServicos), the others emptied in
-    // place (sessions cancelled, queues and static members emptied). Services are not reopened.
+    // again on their hosts (the old ones stopped and retired, see _refazerServicos), the others
+    // emptied in place (the teams' state, the MCP registry, the external executors, the root's
+    // own fields). Services are not reopened.
     void reiniciarParaTeste();
     // Test-only: the shutdown's mark without the shutdown.
     void definirEncerrandoParaTeste() { _encerrando = true; }
@@ -371,7 +372,7 @@ private:
     ~AppState() override;
     void _criarAnfitrioes();
     void _criarServicos();
-    // Test-only: the parts made again (the old ones retired), and the ones still emptied in place.
+    // Test-only: the parts made again (the old ones stopped and retired).
     void _refazerServicos();
     void _valoresIniciais();
     void _reiniciarRaiz();
