@@ -173,12 +173,6 @@ std::optional<QString> perfis_agente::_identidadeUnicaPorNome(const QList<Projet
 
 PerfisAgente::PerfisAgente(AnfitriaoDosPerfis& anfitriao) : _anfitriao(anfitriao) {}
 
-void PerfisAgente::reiniciarParaTeste() {
-    _perfis.clear();
-    _ilegivel.reset();
-    _copiaDoIlegivel.clear();
-}
-
 void PerfisAgente::carregar() {
     _perfis.clear();
     _ilegivel.reset();

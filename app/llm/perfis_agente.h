@@ -93,9 +93,6 @@ public:
     // Where an unreadable stored list was copied before it was replaced; empty until then.
     QString copiaDoIlegivel() const { return _copiaDoIlegivel; }
 
-    // Test-only.
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     void mudou();
 

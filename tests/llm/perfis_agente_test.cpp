@@ -12,27 +12,23 @@
 
 namespace {
 
-// The profiles under test, on the process's store and project registry of each call; one kept
-// for the whole test program, emptied before each case.
+// The profiles under test, on the process's store and project registry of each call; each case
+// makes its own.
 class ProcessoDosPerfis final : public AnfitriaoDosPerfis {
 public:
     Store& store() override { return servicos::store(); }
     Projetos& projetos() override { return servicos::projetos(); }
 };
 
-PerfisAgente& perfisDoPrograma() {
-    static ProcessoDosPerfis anfitriao;
-    static PerfisAgente perfis(anfitriao);
-    return perfis;
-}
-
 class PerfisAgenteTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
-        perfisDoPrograma().reiniciarParaTeste();
     }
+    // Each case on profiles of its own.
+    ProcessoDosPerfis anfitriao;
+    PerfisAgente perfis{anfitriao};
     static PerfilAgente perfil(const QString& id, const QString& nome,
                                const QString& conta = u"ana@x.com"_qs) {
         PerfilAgente p;
@@ -47,9 +43,9 @@ protected:
         p.caminho = caminho;
         return p;
     }
-    static QString erroDe(const PerfilAgente& p) {
+    QString erroDe(const PerfilAgente& p) {
         try {
-            apoio::aguardar(perfisDoPrograma().salvar(p));
+            apoio::aguardar(perfis.salvar(p));
         } catch (const json::ErroDeFormato& e) {
             return QString::fromUtf8(e.what()).remove(u"FormatException: "_qs);
         }
@@ -84,12 +80,12 @@ TEST_F(PerfisAgenteTeste, SalvarRecusaComAMensagemDeCadaRegra) {
                  {fixo, u"modelo fixo incompleto"_qs}};
     for (const auto& c : casos)
         EXPECT_EQ(erroDe(c.p), c.erro) << c.p.id.toStdString();
-    EXPECT_TRUE(perfisDoPrograma().todos().isEmpty());
+    EXPECT_TRUE(perfis.todos().isEmpty());
 
     // With a stable identity the ambiguous name no longer matters.
     ambiguo.projetoId = perfis_agente::identidadeEstavelPerfilProjeto(ssh);
     EXPECT_EQ(erroDe(ambiguo), QString());
-    EXPECT_EQ(perfisDoPrograma().todos().size(), 1);
+    EXPECT_EQ(perfis.todos().size(), 1);
 }
 
 TEST_F(PerfisAgenteTeste, NomeDuplicadoSoNoMesmoTrioDeContaEscopoEProjeto) {
@@ -106,15 +102,15 @@ TEST_F(PerfisAgenteTeste, NomeDuplicadoSoNoMesmoTrioDeContaEscopoEProjeto) {
     mudado.descricao = u"novo"_qs;
     EXPECT_EQ(erroDe(mudado), QString());
 
-    const auto todos = perfisDoPrograma().todos();
+    const auto todos = perfis.todos();
     ASSERT_EQ(todos.size(), 3);
     EXPECT_EQ(todos[0].descricao, u"novo"_qs); // replaced in place
     EXPECT_TRUE(todos[0].projetoId.isEmpty());
     EXPECT_FALSE(todos[2].projetoId.isEmpty());
     // What was written is what a new load reads.
-    perfisDoPrograma().carregar();
-    EXPECT_EQ(perfisDoPrograma().todos().size(), 3);
-    EXPECT_EQ(perfisDoPrograma().todos()[0].descricao, u"novo"_qs);
+    perfis.carregar();
+    EXPECT_EQ(perfis.todos().size(), 3);
+    EXPECT_EQ(perfis.todos()[0].descricao, u"novo"_qs);
 }
 
 TEST_F(PerfisAgenteTeste, ResolverEInstrucaoSeguemAContaEOProjeto) {
@@ -126,8 +122,8 @@ TEST_F(PerfisAgenteTeste, ResolverEInstrucaoSeguemAContaEOProjeto) {
     doProjeto.escopo = EscopoPerfilAgente::projeto;
     doProjeto.projeto = u"app"_qs;
     for (const auto& p : {revisor, porId, doProjeto})
-        apoio::aguardar(perfisDoPrograma().salvar(p));
-    auto& r = perfisDoPrograma();
+        apoio::aguardar(perfis.salvar(p));
+    auto& r = perfis;
 
     EXPECT_EQ(r.resolver(u"REVISOR"_qs, u"Ana@X.com "_qs, {})->id, u"p1"_qs);
     EXPECT_EQ(r.resolver(u"revisor"_qs, u"ana@x.com"_qs, {})->id, u"p1"_qs); // first in stored order
@@ -152,8 +148,8 @@ TEST_F(PerfisAgenteTeste, LeituraDosValoresGuardados) {
                 {"id":"b","nome":"B","ferramentas_permitidas":["ler","ler","grep"],"injetar_agents_md":false,
                  "modo_modelo":"estranho","escopo":"??"},
                 {"id":"","nome":"sem id"}, 7, {"id":"c","nome":7}])");
-    perfisDoPrograma().carregar();
-    const auto todos = perfisDoPrograma().todos();
+    perfis.carregar();
+    const auto todos = perfis.todos();
     ASSERT_EQ(todos.size(), 3);
     EXPECT_EQ(todos[0].ferramentasPermitidas, QStringList());
     EXPECT_TRUE(todos[0].injetarAgentsMd);
@@ -177,12 +173,12 @@ TEST_F(PerfisAgenteTeste, LeituraDosValoresGuardados) {
 TEST_F(PerfisAgenteTeste, ListaIlegivelFicaVaziaMasNaoEDestruidaPeloProximoSalvar) {
     const char* ilegivel = R"([{"id":"a","nome":"A","cor":"azul"},{"id":"b","nome":"B"}])";
     guardar(ilegivel);
-    perfisDoPrograma().carregar();
-    EXPECT_TRUE(perfisDoPrograma().todos().isEmpty());
+    perfis.carregar();
+    EXPECT_TRUE(perfis.todos().isEmpty());
     EXPECT_EQ(servicos::store().perfisAgente(), QString::fromUtf8(ilegivel));
 
-    apoio::aguardar(perfisDoPrograma().salvar(perfil(u"n"_qs, u"Novo"_qs)));
-    const QString copia = perfisDoPrograma().copiaDoIlegivel();
+    apoio::aguardar(perfis.salvar(perfil(u"n"_qs, u"Novo"_qs)));
+    const QString copia = perfis.copiaDoIlegivel();
     ASSERT_FALSE(copia.isEmpty());
     QFile arquivo(copia);
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
@@ -195,17 +191,17 @@ TEST_F(PerfisAgenteTeste, ListaIlegivelFicaVaziaMasNaoEDestruidaPeloProximoSalva
 TEST_F(PerfisAgenteTeste, MigracaoDaIdentidadeERemocao) {
     servicos::projetos().registrar(local(u"app"_qs, u"/tmp/app/"_qs));
     guardar(R"([{"id":"a","nome":"A","escopo":"projeto","projeto":"app","conta":"ana@x.com"}])");
-    perfisDoPrograma().carregar();
-    ASSERT_EQ(perfisDoPrograma().todos().size(), 1);
-    EXPECT_EQ(perfisDoPrograma().todos()[0].projetoId,
+    perfis.carregar();
+    ASSERT_EQ(perfis.todos().size(), 1);
+    EXPECT_EQ(perfis.todos()[0].projetoId,
               perfis_agente::identidadeEstavelPerfilProjeto(local(u"x"_qs, u"/tmp/app"_qs)));
     apoio::girarAte([] { return servicos::store().perfisAgente()->contains(u"projeto_id"_qs); });
     EXPECT_TRUE(servicos::store().perfisAgente()->contains(u"projeto_id"_qs));
 
-    QSignalSpy mudou(&perfisDoPrograma(), &PerfisAgente::mudou);
-    EXPECT_FALSE(apoio::aguardar(perfisDoPrograma().remover(u"zz"_qs)));
+    QSignalSpy mudou(&perfis, &PerfisAgente::mudou);
+    EXPECT_FALSE(apoio::aguardar(perfis.remover(u"zz"_qs)));
     EXPECT_EQ(mudou.count(), 0);
-    EXPECT_TRUE(apoio::aguardar(perfisDoPrograma().remover(u"a"_qs)));
+    EXPECT_TRUE(apoio::aguardar(perfis.remover(u"a"_qs)));
     EXPECT_EQ(mudou.count(), 1);
     EXPECT_EQ(servicos::store().perfisAgente(), u"[]"_qs);
 }

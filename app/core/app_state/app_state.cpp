@@ -246,7 +246,7 @@ void AppState::_criarServicos() {
     if (!_ofertaDeFerramentas)
         _ofertaDeFerramentas = std::make_unique<OfertaDeFerramentas>(*_anfitriaoDaOfertaDeFerramentas);
     if (!_envio) {
-        _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
+        _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio, _geracaoDasFilasAposentadas);
         _envio->ligar();
         connect(_envio.get(), &FilaDeEnvio::mudou, this, &AppState::mudou);
     }
@@ -512,7 +512,7 @@ AnfitriaoDasMencoes& mencoes() {
 void AppState::reiniciarParaTeste() {
     _refazerServicos();
     refazerPartesDaRaiz();
-    _memoriaDosProjetos->reiniciarParaTeste();
+    refazerMemoriaDosProjetosParaTeste();
     _reiniciarEquipes();
     _reiniciarMcp();
     _reiniciarTarefas();
@@ -523,14 +523,31 @@ void AppState::reiniciarParaTeste() {
 
 // The parts made again: a fresh one takes each place, and the old one leaves the root (it
 // tells the root's listeners nothing more) but is kept until the process ends, as work a case
-// left running (a store write, a screen's lookup) may still resume on it. The parts that still
-// empty themselves in place follow, sessions first: a cancelled turn must find nothing it
-// reads already gone.
+// left running (a store write, a screen's lookup) may still resume on it. Each old part first
+// stops, as at shutdown, what would reach a later case on its own (timers, watches, waits); the
+// turns' sessions go first, so a cancelled turn finds everything it reads still in place.
 void AppState::_refazerServicos() {
     const auto aposentar = [this](auto& parte) {
         disconnect(parte.get(), nullptr, this, nullptr);
         _partesAposentadas.push_back(std::move(parte));
     };
+    // Sessions first: each old session's turn is marked cancelled and its repaint and save
+    // timers stop, before anything the turn reads is replaced.
+    for (const auto& sessao : std::as_const(_sessoesDoTurno->sessoes())) {
+        sessao->cancelada = true;
+        _sessoesDoTurno->cancelarTemporizadoresDaSessao(sessao);
+    }
+    aposentar(_sessoesDoTurno);
+    // The missions' waits end inside this call, as when their service goes away.
+    _missoes->encerrarEsperasDaMissao();
+    aposentar(_missoes);
+    // The old account session stops as at shutdown: no timer, no events stream, no watch.
+    const bool pushLigado = _sessaoDaConta->pushLigado();
+    _sessaoDaConta->desligar();
+    aposentar(_sessaoDaConta);
+    // The old account sync's mirror is retired: a pass under way stops at its next check.
+    _sincronia->desligar();
+    aposentar(_sincronia);
     aposentar(_janelaDoContexto);
     aposentar(_provedores);
     aposentar(_conversaAberta);
@@ -546,15 +563,27 @@ void AppState::_refazerServicos() {
     _trabalhadores->pararPulsos();
     aposentar(_trabalhadores);
     aposentar(_lista);
+    // The old send service's queues are disposed, as at shutdown: steps still on their way see a
+    // new generation, which the fresh one starts from. It stops hosting the queues first.
+    _envio->esquecerFilasCompartilhadas();
+    _geracaoDasFilasAposentadas = _envio->geracaoDasFilas();
+    _envio->desligar();
+    aposentar(_envio);
+    // The old reconnection service stops as at shutdown; the automatic connections' service,
+    // which outlives it, starts the next case off the store until the fresh one installs its
+    // hooks again.
+    _religador->desligar();
+    aposentar(_religador);
+    partes_da_raiz::refazerConexaoAutomatica();
     aposentar(_aprender);
     _criarServicos();
-    _missoes->reiniciarParaTeste();
-    _sessoesDoTurno->reiniciarParaTeste();
-    _envio->reiniciarParaTeste();
-    _sessaoDaConta->reiniciarParaTeste();
-    _sincronia->reiniciarParaTeste();
-    _religador->reiniciarParaTeste();
-    partes_da_raiz::refazerConexaoAutomatica();
+    // The push session, which outlives the account session, asks the fresh one from here on.
+    if (pushLigado) _sessaoDaConta->ligarPush();
+}
+
+void AppState::refazerMemoriaDosProjetosParaTeste() {
+    _partesAposentadas.push_back(std::move(_memoriaDosProjetos));
+    _memoriaDosProjetos = std::make_unique<CoordenadorMemoriaProjeto>(objetosDaMemoriaDosProjetos());
 }
 
 void AppState::_reiniciarRaiz() {

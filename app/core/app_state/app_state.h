@@ -155,8 +155,9 @@ public:
     Json retratoParaVigia() const;
     QString erroParaTela(const std::optional<QString>& erro) const;
     // Test-only: every field back to its initial value, one block at a time: the parts made
-    // again (the old ones retired, see _refazerServicos and raiz/partes_da_raiz.h), the others
-    // emptied in place (sessions cancelled, queues and static members emptied). No reopening.
+    // again on their hosts (the old ones stopped and retired, see _refazerServicos and
+    // raiz/partes_da_raiz.h), the others emptied in place (the teams' state, the MCP registry, the
+    // root's own fields). Services are not reopened.
     void reiniciarParaTeste();
     // Test-only: the shutdown's mark without the shutdown.
     void definirEncerrandoParaTeste() { _encerrando = true; }
@@ -244,6 +245,9 @@ public:
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.
     CoordenadorMemoriaProjeto& memoriaDosProjetos() { return *_memoriaDosProjetos; }
+    // Test-only: a fresh coordinator in its place (the root's reset does it too); the old one is
+    // kept, as the memory sessions a case left open still name it.
+    void refazerMemoriaDosProjetosParaTeste();
     // The learning guide: the person's progress through the first steps, per account.
     AprenderLumora& aprender() { return *_aprender; }
     // The reader of conversations other programs left on this computer.
@@ -330,6 +334,8 @@ private:
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
     // The parts a test reset replaced, kept until the process ends (app_state.cpp).
     std::vector<std::unique_ptr<QObject>> _partesAposentadas;
+    // The queue generation the last retired send service reached; the next one starts there.
+    qint64 _geracaoDasFilasAposentadas = 0;
     std::unique_ptr<ComandosSalvos> _comandosSalvos;
     std::unique_ptr<CoordenadorMemoriaProjeto> _memoriaDosProjetos =
         std::make_unique<CoordenadorMemoriaProjeto>(objetosDaMemoriaDosProjetos());
@@ -364,7 +370,7 @@ private:
     ~AppState() override;
     void _criarAnfitrioes();
     void _criarServicos();
-    // Test-only: the parts made again (the old ones retired), and the ones still emptied in place.
+    // Test-only: the parts made again (the old ones stopped and retired).
     void _refazerServicos();
     void _valoresIniciais();
     void _reiniciarRaiz();

@@ -364,12 +364,6 @@ std::shared_ptr<EscopoCheckpointComando> SessaoMemoriaProjeto::escopoDeComandos(
 
 // ---- Coordinator
 
-void CoordenadorMemoriaProjeto::reiniciarParaTeste() {
-    propostas.clear();
-    atualizacoes.clear();
-    avisos.clear();
-}
-
 QCoro::Task<std::shared_ptr<SessaoMemoriaProjeto>>
 CoordenadorMemoriaProjeto::abrir(AnfitriaoMemoriaProjeto anfitriao, Zona zona, Conversation conversa,
                                  Projeto projeto) {

@@ -145,8 +145,6 @@ public:
     QHash<QString, std::optional<QDateTime>> atualizacoes;
     QHash<QString, QString> avisos;
 
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     void mudou();
 

@@ -14,6 +14,7 @@
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
 
+#include <QPointer>
 #include <QTcpServer>
 
 using namespace estado_teste;
@@ -297,12 +298,16 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     ASSERT_FALSE(vigia.isReady());
     EXPECT_EQ(estado().missoes().esperasDaMissaoEmCurso(), 2);
 
-    // Both end inside the reset itself: nothing is left suspended on a timer that may never fire.
-    estado().missoes().reiniciarParaTeste();
+    // Both end inside the reset itself, on the service the root retires: nothing is left
+    // suspended on a timer that may never fire.
+    const QPointer<MissoesDoTurno> antigas = &estado().missoes();
+    estado().reiniciarParaTeste();
     EXPECT_TRUE(continuacao.isReady());
     EXPECT_TRUE(vigia.isReady());
-    EXPECT_EQ(estado().missoes().esperasDaMissaoEmCurso(), 0);
-    EXPECT_FALSE(estado().missoes().esperasVigiadas().contains(u"c"_s));
+    ASSERT_TRUE(antigas);
+    EXPECT_NE(antigas.data(), &estado().missoes());
+    EXPECT_EQ(antigas->esperasDaMissaoEmCurso(), 0);
+    EXPECT_FALSE(antigas->esperasVigiadas().contains(u"c"_s));
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), timersAntes) << "their timers are gone";
     avancar(120'000);
     girar();

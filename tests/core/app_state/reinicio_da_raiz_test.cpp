@@ -9,26 +9,39 @@
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/janela_do_contexto.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
+#include "core/avisos/push.h"
+#include "core/base/relogio.h"
 #include "core/conversas/revisao_das_fixadas.h"
 #include "core/documentos/previas_de_link.h"
+#include "core/espelho/espelho.h"
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/ferramentas/ditado.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
+#include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/indice/atalhos_compositor.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/integracao_navegador/integracao_navegador.h"
+#include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/provedores/atualizacao_provedores.h"
+#include "core/terminal/conexao_automatica.h"
 #include "data/store.h"
 #include "equipe/coordenador_equipes.h"
 #include "ia_local/ponte/ponte_app.h"
@@ -151,6 +164,64 @@ const std::vector<Vestigio>& vestigios() {
              QFile::remove(co.arquivoParaTeste());
          },
          [](AppState&) { return !servicos::coordenadorEquipes().equipes().isEmpty(); }},
+        {"missoes",
+         [](AppState& r) {
+             r.missoes().recusarRetomada(u"c"_s, {u"recusada"_s, true});
+             r.missoes().definirRetomadaPendenteParaTeste(u"d"_s, {ExecucaoDaTarefa{}, u"m"_s});
+         },
+         [](AppState& r) {
+             return !r.missoes().retomadasRecusadas().isEmpty() ||
+                    !r.missoes().retomadasPendentes().isEmpty();
+         }},
+        {"sessoes", [](AppState& r) { r.sessoesDoTurno().sessaoDe(u"c"_s)->gerando = true; },
+         [](AppState& r) {
+             return !r.sessoesDoTurno().sessoes().isEmpty() || r.sessoesDoTurno().algoAndando();
+         }},
+        {"sessao da conta",
+         [](AppState& r) {
+             ZuAccount conta;
+             conta.id = u"u1"_s;
+             r.sessaoDaConta().definirContaParaTeste(conta);
+             r.sessaoDaConta().definirNaoLidasParaTeste(3);
+         },
+         [](AppState& r) { return r.sessaoDaConta().contaConectada() || r.sessaoDaConta().naoLidas() != 0; }},
+        {"sincronia",
+         [](AppState& r) {
+             r.sincronia().mostrarErroDeSincronia(u"sem rede"_s);
+             r.sincronia().lembrarIdRemotoDaMensagem(u"c:m"_s, u"r"_s);
+         },
+         [](AppState& r) {
+             return r.sincronia().erroDeSincronia().has_value() ||
+                    !r.sincronia().idsRemotosDasMensagens().isEmpty();
+         }},
+        {"envio",
+         [](AppState& r) {
+             r.envio().colocarNaFilaParaTeste(u"c"_s, EstadoTeste::usuario(u"c"_s, u"depois"_s, 1));
+             r.envio().definirParadaParaTeste(u"c"_s, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+         },
+         [](AppState& r) {
+             return !r.envio().filaDe(u"c"_s).isEmpty() || !r.envio().estado().paradas.isEmpty();
+         }},
+        {"memoria dos projetos",
+         [](AppState& r) {
+             r.memoriaDosProjetos().avisos.insert(u"s"_s, u"aviso"_s);
+             r.memoriaDosProjetos().atualizacoes.insert(u"s"_s, std::nullopt);
+         },
+         [](AppState& r) {
+             return !r.memoriaDosProjetos().avisos.isEmpty() ||
+                    !r.memoriaDosProjetos().atualizacoes.isEmpty();
+         }},
+        {"religador",
+         [](AppState& r) {
+             r.religador().definirReconectandoParaTeste(u"c"_s, true);
+             r.religador().marcarFalhaDeSshParaTeste(u"p"_s);
+             r.religador().definirReligacaoParaTeste(u"c"_s, 3);
+         },
+         [](AppState& r) {
+             const Religador& g = r.religador();
+             return g.reconectando(u"c"_s) || !g.falhasDeSsh().isEmpty() ||
+                    !g.conversaDoReligador().isEmpty() || g.tentativasDoReligador() != 0;
+         }},
     };
     return casos;
 }
@@ -185,6 +256,13 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"lista", [](AppState& r) -> QObject* { return &r.lista(); }},
         {"guia de aprender", [](AppState& r) -> QObject* { return &r.aprender(); }},
         {"coordenador de equipes", [](AppState&) -> QObject* { return &servicos::coordenadorEquipes(); }},
+        {"religador", [](AppState& r) -> QObject* { return &r.religador(); }},
+        {"missoes", [](AppState& r) -> QObject* { return &r.missoes(); }},
+        {"envio", [](AppState& r) -> QObject* { return &r.envio(); }},
+        {"sincronia", [](AppState& r) -> QObject* { return &r.sincronia(); }},
+        {"sessao da conta", [](AppState& r) -> QObject* { return &r.sessaoDaConta(); }},
+        {"memoria dos projetos", [](AppState& r) -> QObject* { return &r.memoriaDosProjetos(); }},
+        {"sessoes", [](AppState& r) -> QObject* { return &r.sessoesDoTurno(); }},
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());
@@ -304,6 +382,90 @@ TEST_F(ReinicioDaRaiz, OneSmallPartIsMadeAgainAlone) {
     EXPECT_EQ(&servicos::integracaoNavegador(), ponte);
 }
 
+// The retired reconnection service no longer hears the automatic connections, which outlive it;
+// the fresh one does once the root has installed its hooks again.
+TEST_F(ReinicioDaRaiz, TheOldReligadorHearsNothingMore) {
+    const QPointer<Religador> antigo = &estado().religador();
+    QSignalSpy antes(antigo.data(), &Religador::mudou);
+    Q_EMIT servicos::conexaoAutomatica().mudou();
+    ASSERT_EQ(antes.count(), 1) << "the first one was not even listening";
+    estado().reiniciarParaTeste();
+    ASSERT_TRUE(antigo);
+    QSignalSpy depois(antigo.data(), &Religador::mudou);
+    QSignalSpy novo(&estado().religador(), &Religador::mudou);
+    Q_EMIT servicos::conexaoAutomatica().mudou();
+    EXPECT_EQ(depois.count(), 0);
+    EXPECT_EQ(novo.count(), 1);
+}
+
+// A turn still on its way when the sessions are made again finds its session cancelled, and
+// the repaint and save it had scheduled never come.
+TEST_F(ReinicioDaRaiz, AnOldSessionIsCancelledAndItsTimersStop) {
+    SessoesDoTurno& antigas = estado().sessoesDoTurno();
+    const std::shared_ptr<SessaoDeConversa> sessao = antigas.sessaoDe(u"c"_s);
+    sessao->gerando = true;
+    antigas.agendarPintura(sessao);
+    antigas.agendarPersistenciaParcial(sessao,
+                                       std::make_shared<Message>(EstadoTeste::usuario(u"c"_s, u"oi"_s, 1)));
+    ASSERT_TRUE(sessao->paint && sessao->persistencia);
+    QSignalSpy repintou(&antigas, &SessoesDoTurno::respostaVivaMudou);
+    estado().reiniciarParaTeste();
+    EXPECT_TRUE(sessao->cancelada);
+    EXPECT_FALSE(sessao->paint);
+    EXPECT_FALSE(sessao->persistencia);
+    relogio::RelogioManual::atual()->avancar(1'000);
+    girar();
+    EXPECT_EQ(repintou.count(), 0);
+    EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains(u"c"_s));
+}
+
+// The push session outlives the account session it was linked to: once that one is made again,
+// push asks the fresh one for the account, and a session never linked leaves it alone.
+TEST_F(ReinicioDaRaiz, ThePushAsksTheFreshAccountSession) {
+    ZuAccount conta;
+    conta.id = u"u1"_s;
+    estado().sessaoDaConta().definirContaParaTeste(conta);
+    estado().sessaoDaConta().ligarPush();
+    ASSERT_EQ(pushDaRaiz().contaAtual(), u"u1"_s);
+    const QPointer<SessaoDaConta> antiga = &estado().sessaoDaConta();
+    estado().reiniciarParaTeste();
+    ASSERT_TRUE(antiga);
+    EXPECT_EQ(pushDaRaiz().contaAtual(), QString()) << "still the old session's account";
+    EXPECT_TRUE(estado().sessaoDaConta().pushLigado());
+
+    estado().sessaoDaConta().definirContaParaTeste(conta);
+    EXPECT_EQ(pushDaRaiz().contaAtual(), u"u1"_s);
+}
+
+// A retry the old account sync's mirror had armed never fires into a later case (a pass held
+// across the reset is the sync's own test).
+TEST_F(ReinicioDaRaiz, TheOldSyncArmsNoRetry) {
+    ProviderProfile conta = EstadoTeste::perfil(u"p1"_s);
+    conta.zuSync = true;
+    estado().provedores().definirProvedores({conta});
+    SincroniaDaConta& antiga = estado().sincronia();
+    antiga.espelho().agendarNovaSyncParaTeste();
+    ASSERT_TRUE(antiga.espelho().novaSyncArmadaParaTeste());
+    estado().reiniciarParaTeste();
+    EXPECT_FALSE(antiga.espelho().novaSyncArmadaParaTeste());
+    EXPECT_NE(&antiga, &estado().sincronia());
+}
+
+// The queues' steps compare the generation of the queues' host after each wait: the old send
+// service's queues are disposed under a new generation, the fresh service hosts the queues from
+// there on, and it never starts again at a generation a step of the old queues may hold.
+TEST_F(ReinicioDaRaiz, TheQueueGenerationGoesOnAcrossTheSendService) {
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        const QPointer<FilaDeEnvio> antiga = &estado().envio();
+        const qint64 antes = antiga->geracaoDasFilas();
+        estado().reiniciarParaTeste();
+        ASSERT_TRUE(antiga);
+        EXPECT_GT(antiga->geracaoDasFilas(), antes) << "round " << rodada;
+        EXPECT_GT(estado().envio().geracaoDasFilas(), antes) << "round " << rodada;
+        EXPECT_EQ(&FilasDePrompts::estadoDasFilas(), &estado().envio().estado()) << "round " << rodada;
+    }
+}
+
 // Each part the root makes again is wired to the root as the first one was.
 TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
     const struct {
@@ -319,6 +481,14 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         {"motor", [](AppState& r) { Q_EMIT r.motor().mudou(); }},
         {"trabalhadores", [](AppState& r) { Q_EMIT r.trabalhadores().mudou(); }},
         {"lista", [](AppState& r) { Q_EMIT r.lista().mudou(); }},
+        {"religador", [](AppState& r) { Q_EMIT r.religador().mudou(); }},
+        {"missoes", [](AppState& r) { Q_EMIT r.missoes().mudou(); }},
+        {"envio", [](AppState& r) { Q_EMIT r.envio().mudou(); }},
+        {"sincronia", [](AppState& r) { Q_EMIT r.sincronia().mudou(); }},
+        {"sessao da conta", [](AppState& r) { Q_EMIT r.sessaoDaConta().mudou(); }},
+        {"sessoes", [](AppState& r) { Q_EMIT r.sessoesDoTurno().mudou(); }},
+        // The automatic connections reach the root through the reconnection service's hooks.
+        {"conexoes automaticas", [](AppState&) { Q_EMIT servicos::conexaoAutomatica().mudou(); }},
     };
     for (int rodada = 0; rodada < 2; ++rodada) {
         estado().reiniciarParaTeste();

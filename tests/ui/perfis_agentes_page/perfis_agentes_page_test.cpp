@@ -57,7 +57,7 @@ struct PerfisAgentesTela : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         AppState::instance().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
-        servicos::perfisAgente().reiniciarParaTeste();
+        refazerPerfisAgenteDaRaiz();
         AvisoNoTopo::esconderAvisos();
         relogio::RelogioManual::instalar(1'700'000'000'000);
     }
@@ -65,7 +65,7 @@ struct PerfisAgentesTela : ::testing::Test {
         AvisoNoTopo::esconderAvisos();
         relogio::RelogioManual::desinstalar();
         AppState::instance().reiniciarParaTeste();
-        servicos::perfisAgente().reiniciarParaTeste();
+        refazerPerfisAgenteDaRaiz();
     }
     // The providers configured, `ativo` the chosen one (empty: none chosen, the first stands).
     static void configurar(const QList<ProviderProfile>& lista, const QString& ativo = {}) {
@@ -561,7 +561,7 @@ TEST_F(PerfisAgentesTela, CapturesOfTheListAndTheEditor) {
                 << apoio::cortados(&editor).join(u" | "_s).toStdString();
             apoio::salvarCaptura(&editor, u"perfil_agente_editor_"_s + QString::number(largura) + sufixo);
         }
-        servicos::perfisAgente().reiniciarParaTeste();
+        refazerPerfisAgenteDaRaiz();
         PerfisAgentesPage vazia(servicos());
         vazia.resize(900, 520);
         vazia.show();

@@ -3,6 +3,7 @@
 // reloading, and the memory page loading the files, proposing, accepting and rejecting;
 // grabs light and dark.
 
+#include "core/app_state/app_state.h"
 #include "core/app_state/servicos.h"
 #include "ui/projeto/memoria_projeto_ui.h"
 #include "ui/projeto/projeto_painel.h"
@@ -52,7 +53,7 @@ protected:
         apoio::abrirStoreDeTeste();
         Idioma::reiniciarParaTeste();
         apoio::reiniciarPermissoes();
-        servicos::memoriaDosProjetos().reiniciarParaTeste();
+        AppState::instance().refazerMemoriaDosProjetosParaTeste();
         // Permissions belong to the local account: it is chosen first.
         aguardar(servicos::store().setContaLocal(u"ana"_s));
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
@@ -67,7 +68,7 @@ protected:
         apoio::girarAte([] { return false; }, 20);
         // The project panel's editor look-up runs processes of its own: it ends before the next test.
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
-        servicos::memoriaDosProjetos().reiniciarParaTeste();
+        AppState::instance().refazerMemoriaDosProjetosParaTeste();
         apoio::reiniciarPermissoes();
         Idioma::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);

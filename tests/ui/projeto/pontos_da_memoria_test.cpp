@@ -4,6 +4,7 @@
 // Every restore first shows the files that will change; a file changed since is never
 // overwritten nor reported restored. Grabs light and dark.
 
+#include "core/app_state/app_state.h"
 #include "core/app_state/servicos.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/projeto/memoria_projeto_ui.h"
@@ -108,7 +109,7 @@ protected:
         apoio::reiniciarPermissoes();
         CheckpointsGitProjeto::reiniciarParaTeste();
         objetosDaRaiz().refazerCheckpointsParaTeste();
-        servicos::memoriaDosProjetos().reiniciarParaTeste();
+        AppState::instance().refazerMemoriaDosProjetosParaTeste();
         aguardar(servicos::store().setContaLocal(u"ana"_s));
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         raiz = QDir(pasta.path()).canonicalPath() + u"/loja"_s;
@@ -124,7 +125,7 @@ protected:
         while (ConfirmacaoDoCheckpoint* d = perguntaAberta()) d->reject();
         apoio::girarAte([] { return false; }, 10);
         objetosDaRaiz().refazerCheckpointsParaTeste();
-        servicos::memoriaDosProjetos().reiniciarParaTeste();
+        AppState::instance().refazerMemoriaDosProjetosParaTeste();
         apoio::reiniciarPermissoes();
         Idioma::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -534,7 +535,7 @@ class TurnosForaDoGit : public estado_teste::TurnoDoDono {
 protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        servicos::memoriaDosProjetos().reiniciarParaTeste();
+        AppState::instance().refazerMemoriaDosProjetosParaTeste();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(pasta.isValid());
         raiz = QDir(pasta.path()).canonicalPath() + u"/rascunhos"_s;
@@ -570,7 +571,7 @@ protected:
         // The project panel's editor look-up runs processes of its own: it ends before the next test.
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         servicos_ui::areaTrabalho().reiniciarParaTeste();
-        servicos::memoriaDosProjetos().reiniciarParaTeste();
+        AppState::instance().refazerMemoriaDosProjetosParaTeste();
         TurnoDoDono::TearDown();
     }
     // An answer `id` whose turn changed a.txt and created novo.txt of `pasta` (the project's
@@ -694,7 +695,7 @@ protected:
     void SetUp() override {
         projeto_ssh_teste::ProjetoEmSsh::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        servicos::memoriaDosProjetos().reiniciarParaTeste();
+        AppState::instance().refazerMemoriaDosProjetosParaTeste();
         CheckpointsGitProjeto::reiniciarParaTeste();
         apoio::criarRepositorio(raiz);
         apoio::escreverArquivo(raiz + u"/notas.txt"_s, "antes\n");
@@ -702,7 +703,7 @@ protected:
         apoio::git(raiz, {u"commit"_s, u"-q"_s, u"-m"_s, u"inicio"_s});
     }
     void TearDown() override {
-        servicos::memoriaDosProjetos().reiniciarParaTeste();
+        AppState::instance().refazerMemoriaDosProjetosParaTeste();
         projeto_ssh_teste::ProjetoEmSsh::TearDown();
     }
 };

@@ -1,11 +1,12 @@
-// The account session's construction, its hooks and its test reset.
+// The account session's construction, its hooks and its end.
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/servicos.h"
-#include "core/tarefas/missao_longa.h"
 #include "core/tarefas/vigia_tarefas_longas.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/relogio.h"
+#include "core/tarefas/missao_longa.h"
 #include "sync/zu_sync.h"
 
 SessaoDaConta::SessaoDaConta(AnfitriaoDaSessaoDaConta& anfitriao, QObject* pai)
@@ -29,32 +30,10 @@ QImage SessaoDaConta::fotoDaConta() const {
     return _fotoDaConta;
 }
 
-void SessaoDaConta::reiniciarParaTeste() {
-    _conta.reset();
-    _avatarDaConta.reset();
-    _carregandoConta = false;
-    _geracaoDaConta = 0;
-    _saindoDaConta = false;
-    _eventosAoVivo = false;
-    _ligandoEventos = false;
-    _temporizadorDosEventos.reset();
-    _cursorDosEventos = 0;
-    _freioDoUso = FreioDeRecusa();
-    _freioDosEventos = FreioDeRecusa();
-    if (_assinaturaDosEventos) _assinaturaDosEventos->disconnect();
-    _assinaturaDosEventos.reset();
-    _idAparelhoEmCurso.reset();
-    _ultimaConsultaDoUso.reset();
-    _usoNaBandeja.reset();
-    _naoLidas = 0;
-    _falhaDeRedeEm.reset();
-    _pulsoDoAparelho.reset();
-    _carregarContaGancho = nullptr;
-    _ligarEventosGancho = nullptr;
-    // The push watch goes with its tie to the missions, which a test may make again: the next
-    // ligarPush watches the missions of then.
-    if (_vigiaDePush) QObject::disconnect(&servicos::missoesLongas(), &MissoesLongas::mudou, this, nullptr);
-    _vigiaDePush.reset();
+void SessaoDaConta::desligar() {
+    pararTemporizadores();
+    assincrono::soltar(desligarEventos(), QStringLiteral("[tempo-real] "));
+    if (_vigiaDePush) disconnect(&servicos::missoesLongas(), &MissoesLongas::mudou, this, nullptr);
 }
 
 void SessaoDaConta::definirContaParaTeste(std::optional<ZuAccount> conta) {

@@ -205,6 +205,8 @@ public:
     QCoro::Task<> atualizarNaoLidas();
     // Gives the push service its request sender, account, device id and foreground flag.
     void ligarPush();
+    // ligarPush() was called on this session.
+    bool pushLigado() const { return _vigiaDePush != nullptr; }
     // A push request under the confirmed account; throws "sem conta confirmada", or
     // "sessão alterada durante leitura do cofre" when the account changed meanwhile.
     QCoro::Task<Json> requisitarPushDaConta(QString metodo, QString caminho, Json corpo);
@@ -224,8 +226,10 @@ public:
     // the vault and registers the cloud as an external executor.
     QCoro::Task<ConexaoDaNuvem> conectarNuvemDaCasa();
 
-    // Test-only: every field back to its initial value, the push watch gone.
-    void reiniciarParaTeste();
+    // The session is let go for good (a test reset makes another in its place): as at shutdown
+    // no reconnection or device registration fires any more, the events subscription ends
+    // without a word, and its long-mission watch no longer follows the missions.
+    void desligar();
     // Test-only: fields set directly, without notifying.
     void definirContaParaTeste(std::optional<ZuAccount> conta);
     void definirCarregandoContaParaTeste(bool carregando);

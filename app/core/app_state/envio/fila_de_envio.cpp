@@ -1,5 +1,5 @@
-// The send service's life: its place as the host of the prompt queues, the test reset and
-// the waits of the shared queues on its changes.
+// The send service's life: its place as the host of the prompt queues and the waits of the
+// shared queues on its changes.
 
 #include "core/app_state/envio/fila_de_envio.h"
 
@@ -8,13 +8,22 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "equipe/chat_compartilhado.h"
 
-FilaDeEnvio::FilaDeEnvio(AnfitriaoDoEnvio& anfitriao, QObject* pai) : QObject(pai), _anfitriao(anfitriao) {}
+FilaDeEnvio::FilaDeEnvio(AnfitriaoDoEnvio& anfitriao, qint64 geracaoDasFilas, QObject* pai)
+    : QObject(pai), _anfitriao(anfitriao) {
+    _estado.geracao = geracaoDasFilas;
+}
 
 FilaDeEnvio::~FilaDeEnvio() {
+    desligar();
+}
+
+void FilaDeEnvio::desligar() {
     _desligarChatCompartilhado();
     // The host this one replaced (a test's service replaces the central state's) comes back.
     if (_ligada && FilasDePrompts::temAnfitriao() && &FilasDePrompts::anfitriao() == this)
         FilasDePrompts::instalarAnfitriao(_anfitriaoAnterior);
+    _ligada = false;
+    _anfitriaoAnterior = nullptr;
 }
 
 void FilaDeEnvio::ligar() {
@@ -26,18 +35,6 @@ void FilaDeEnvio::ligar() {
 
 QCoro::Task<> FilaDeEnvio::filaMudouPeloEvento(QString conversaId) {
     co_await FilasDePrompts::filaMudouPeloEvento(std::move(conversaId));
-}
-
-void FilaDeEnvio::reiniciarParaTeste() {
-    // Steps still on their way see their queues disposed and a new generation.
-    _estado.limpar();
-    const qint64 geracao = _estado.geracao;
-    _estado = EstadoFilasPrompts{};
-    _estado.geracao = geracao;
-    _drenando = false;
-    _drenagem.reset();
-    _relayPendente = false;
-    _copiasDevidas.clear();
 }
 
 void FilaDeEnvio::definirFilaParaTeste(const QString& conversaId, QList<Message> fila) {

@@ -129,18 +129,20 @@ public:
 class FilaDeEnvio : public QObject, private AnfitriaoDasFilas {
     Q_OBJECT
 public:
-    explicit FilaDeEnvio(AnfitriaoDoEnvio& anfitriao, QObject* pai = nullptr);
+    // `geracaoDasFilas` is where the queue generation starts: past that of a service this one
+    // replaces, so no step of the old one's queues ever takes the new one's for its own.
+    explicit FilaDeEnvio(AnfitriaoDoEnvio& anfitriao, qint64 geracaoDasFilas = 0, QObject* pai = nullptr);
     ~FilaDeEnvio() override;
 
     // Makes this service the host of the prompt queues of core/fila_prompts until it goes; the
     // central state calls it once, after creating it.
     void ligar();
+    // Undoes ligar(): the host this one replaced comes back, and the shared chats' turns no
+    // longer run here. Done as the service goes, and by the root before a test reset retires it.
+    void desligar();
     // What a "prompt_queue.updated" event of the account does to the conversation's shared prompt queue.
     QCoro::Task<> filaMudouPeloEvento(QString conversaId);
 
-    // Test-only: every field back to its initial value. Steps still on their way see their
-    // queues disposed and a new generation.
-    void reiniciarParaTeste();
     // Test-only: the conversation's local queue (none when empty) and stop record, as given;
     // a prompt put at the end of the queue.
     void definirFilaParaTeste(const QString& conversaId, QList<Message> fila);
@@ -151,7 +153,7 @@ public:
 
     // -- the queue state.
     const EstadoFilasPrompts& estado() const { return _estado; }
-    // Raised whenever the queues are forgotten (owner change, shutdown, test reset).
+    // Raised whenever the queues are forgotten (owner change, shutdown).
     qint64 geracaoDasFilas() const { return _estado.geracao; }
     // The conversation runs through a shared queue.
     bool vinculada(const QString& conversaId) const { return _estado.vinculadas.contains(conversaId); }

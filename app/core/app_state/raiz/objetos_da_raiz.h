@@ -242,6 +242,10 @@ Store& storeDaRaiz();
 // preferences file stays on disk); a write of the old one still under way ends first.
 void refazerStoreDaRaiz(std::unique_ptr<CofreSeguro> cofre);
 
+// Test-only: the root's agent profiles are made again on their next use; the old ones are kept,
+// as a save a case left under way still ends on them (raiz/objetos_dos_modelos.cpp).
+void refazerPerfisAgenteDaRaiz();
+
 // The root's push session, made on first use on the root's host and kept for the whole
 // process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).
 PushLumora& pushDaRaiz();

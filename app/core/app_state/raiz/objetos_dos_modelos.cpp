@@ -5,14 +5,31 @@
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 
-// Each is made on first use (as before) and kept for the whole process.
+#include <memory>
+#include <vector>
+
+// Each is made on first use (as before) and kept for the whole process; a test may make the
+// profiles again.
 
 Cerebro& servicos::cerebro() {
     static Cerebro cerebro(objetosDaRaiz());
     return cerebro;
 }
 
-PerfisAgente& servicos::perfisAgente() {
-    static PerfisAgente perfis(objetosDaRaiz());
+namespace {
+std::unique_ptr<PerfisAgente>& perfisAtuais() {
+    static std::unique_ptr<PerfisAgente> perfis;
     return perfis;
+}
+} // namespace
+
+PerfisAgente& servicos::perfisAgente() {
+    std::unique_ptr<PerfisAgente>& perfis = perfisAtuais();
+    if (!perfis) perfis = std::make_unique<PerfisAgente>(objetosDaRaiz());
+    return *perfis;
+}
+
+void refazerPerfisAgenteDaRaiz() {
+    static std::vector<std::unique_ptr<PerfisAgente>> antigos;
+    if (std::unique_ptr<PerfisAgente>& perfis = perfisAtuais()) antigos.push_back(std::move(perfis));
 }

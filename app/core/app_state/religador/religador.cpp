@@ -38,15 +38,11 @@ void Religador::instalarGanchos() {
     connect(&auto_, &ConexaoAutomatica::mudou, this, [this] { Q_EMIT mudou(); });
 }
 
-void Religador::reiniciarParaTeste() {
-    _projetosReconectando.clear();
-    _falhasDeSsh.clear();
-    _temporizadorDoReligador.reset();
-    _tentativasDoReligador = 0;
-    _conversaDoReligador.clear();
-    _conexoesVistas.clear();
-    _pararDeVigiarODono();
-    _donoDaAutoConexao.reset();
+void Religador::desligar() {
+    pararReligador();
+    pararConexoesAutomaticas();
+    disconnect(_vigiaDasConexoes);
+    _vigiaDasConexoes = {};
 }
 
 void Religador::definirReconectandoParaTeste(const QString& conversaId, bool reconectando) {

@@ -82,9 +82,10 @@ public:
     // The automatic connections' one attempt at a destination (the root's host answers the
     // service with it).
     QCoro::Task<SessaoAutomatica> conectarAutomatico(DestinoAutomatico destino);
-    // Test-only: every field back to its initial value and the owner watch stopped (the root's
-    // reset makes the automatic connections again after it).
-    void reiniciarParaTeste();
+    // The service is let go for good (a test reset makes another in its place): as at shutdown,
+    // its reconnection and the automatic connections stop, and the registries it watches no
+    // longer reach it.
+    void desligar();
     // Test-only: a project marked as reconnecting or as failed; the reconnection made to
     // follow a conversation after `tentativas` attempts (no timer armed).
     void definirReconectandoParaTeste(const QString& conversaId, bool reconectando);

@@ -1,5 +1,5 @@
-// The account sync's own state: the status the screens read, the workspace views, the
-// plan's message id cache and the test reset.
+// The account sync's own state: the status the screens read, the workspace views and the
+// plan's message id cache.
 
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
@@ -10,27 +10,7 @@ SincroniaDaConta::SincroniaDaConta(AnfitriaoDaSincronia& anfitriao, QObject* pai
 
 SincroniaDaConta::~SincroniaDaConta() = default;
 
-void SincroniaDaConta::reiniciarParaTeste() {
-    _idsRemotosDasMensagens.clear();
-    _sincronizando = false;
-    _erroDeSincronia.reset();
-    _conversasSincronizadas = 0;
-    _paginasSincronizadas = 0;
-    _paginasASincronizar = 0;
-    _sincronizandoAutomacoes = false;
-    _duplicadasJuntadas.clear();
-    _duplicadasDepoisDaFaxina = 0;
-    _projetoDaConversaNoEspaco.clear();
-    _conversasZuNoEspaco.clear();
-    _conversasCodigoNoEspaco.clear();
-    _quantidadeDeMemorias = 0;
-    _erroDasMemorias.clear();
-    _sincroniaDasMemorias = SincroniaCoalescida();
-    _memoriasDaUltimaSincronia = 0;
-    _sincronizandoMcps = false;
-    _erroDosMcps.clear();
-    _espelhoDosMcpsLigado = false;
-    _substitutoDeSincronizar = nullptr;
+void SincroniaDaConta::desligar() {
     _ligarEspelho();
 }
 

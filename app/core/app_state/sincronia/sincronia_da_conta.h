@@ -89,9 +89,11 @@ public:
     explicit SincroniaDaConta(AnfitriaoDaSincronia& anfitriao, QObject* pai = nullptr);
     ~SincroniaDaConta() override;
 
-    // Test-only: every field back to its initial value; the mirror in use is retired and
-    // a new one takes its place.
-    void reiniciarParaTeste();
+    // The service is let go for good (a test reset makes another in its place): its mirror is
+    // retired, so a pass under way stops at its next check and a retry it armed never fires,
+    // and an idle one stands in for whatever still reaches this service.
+    void desligar();
+
     // Test-only: replaces the conversation pass sincronizar() runs (none: the mirror's).
     void substituirSincronizarParaTeste(std::function<QCoro::Task<int>(int paginas)> sincronizar);
     // Test-only: pretends a conversation pass runs.

@@ -126,7 +126,7 @@ QCoro::Task<bool> MissoesDoTurno::_esperarNaMissao(qint64 ms) {
     co_return geracao == _geracaoDasEsperas;
 }
 
-void MissoesDoTurno::_encerrarEsperasDaMissao() {
+void MissoesDoTurno::encerrarEsperasDaMissao() {
     ++_geracaoDasEsperas;
     Q_EMIT esperasDaMissaoEncerradas();
 }

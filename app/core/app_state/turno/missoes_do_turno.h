@@ -12,7 +12,7 @@
 // and tasks' own registries.
 //
 // Concurrency: everything runs on the interface thread. The marks are tested and set before any wait;
-// every wait of the mission's own work ends early when the service is reset or destroyed
+// every wait of the mission's own work ends early when the service is retired or destroyed
 // (`esperasDaMissaoEncerradas`), and the mission is checked again after each wait.
 
 #include "core/registros/execucao_tarefa.h"
@@ -76,8 +76,10 @@ public:
         bool transitoria = false;
     };
 
-    // Test-only: every field back to its initial value (the mission's waits ended first).
-    void reiniciarParaTeste();
+    // Ends every wait of the missions' own work now, inside this call (their coroutines end at
+    // once without touching anything else), so none outlives the service: done when it goes
+    // away, and by the root before a test reset retires it.
+    void encerrarEsperasDaMissao();
     // Test-only: a resumption waiting for the conversation's next turn.
     void definirRetomadaPendenteParaTeste(const QString& conversaId, RetomadaPendente retomada) {
         _retomadasPendentes.insert(conversaId, std::move(retomada));
@@ -162,7 +164,7 @@ public:
 Q_SIGNALS:
     // A resumption was refused, declined or started, or a task's record changed.
     void mudou();
-    // The service is reset or destroyed: the mission's waits end (see _encerrarEsperasDaMissao).
+    // The service is retired or destroyed: the mission's waits end (see encerrarEsperasDaMissao).
     void esperasDaMissaoEncerradas();
 
 private:
@@ -196,10 +198,8 @@ private:
                                        const QString& missaoId) const;
 
     // A wait of the mission's own work (back-off, polling, the silence watch): false when the service was
-    // reset or is going away before it ran out, and the caller ends at once without touching anything else.
+    // retired or is going away before it ran out, and the caller ends at once without touching anything else.
     QCoro::Task<bool> _esperarNaMissao(qint64 ms);
 
-    // Ends every such wait now, inside this call, so no mission coroutine outlives the service.
-    void _encerrarEsperasDaMissao();
     bool _vinculoDaMissaoContinuaIgual(const MissaoLonga& missao, const Conversation& conversa) const;
 };

@@ -60,16 +60,7 @@ MissoesDoTurno::MissoesDoTurno(AnfitriaoDasMissoes& anfitriao, QObject* pai)
     : QObject(pai), _anfitriao(anfitriao) {}
 
 MissoesDoTurno::~MissoesDoTurno() {
-    _encerrarEsperasDaMissao();
-}
-
-void MissoesDoTurno::reiniciarParaTeste() {
-    _encerrarEsperasDaMissao();
-    _retomadasPendentes.clear();
-    _retomadasRecusadas.clear();
-    _esperasVigiadas.clear();
-    _continuacoesEmCurso.clear();
-    _fimDeTarefaEmCurso.clear();
+    encerrarEsperasDaMissao();
 }
 
 void MissoesDoTurno::desistirDaRetomada(const QString& conversaId, const QString& mensagemId) {

@@ -62,14 +62,6 @@ SessoesDoTurno::SessoesDoTurno(AnfitriaoDasSessoes& anfitriao, QObject* pai)
 
 SessoesDoTurno::~SessoesDoTurno() = default;
 
-void SessoesDoTurno::reiniciarParaTeste() {
-    for (const auto& s : std::as_const(_sessoes)) {
-        s->cancelada = true;
-        s->cancelarTemporizadores();
-    }
-    _sessoes.clear();
-}
-
 void SessoesDoTurno::cancelarTodasAsSessoes() {
     const auto vivas = _sessoes;
     for (const auto& sessao : vivas) {

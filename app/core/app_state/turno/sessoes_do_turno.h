@@ -49,8 +49,6 @@ public:
         QString rotulo;
     };
 
-    // Test-only: every session cancelled and forgotten, without a signal.
-    void reiniciarParaTeste();
     // Test-only: the conversation's session as given (none: it has none); every session forgotten without
     // cancelling it.
     void definirSessaoParaTeste(const QString& conversaId, std::shared_ptr<SessaoDeConversa> sessao) {

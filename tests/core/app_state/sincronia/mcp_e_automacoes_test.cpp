@@ -103,8 +103,8 @@ TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
 
 TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
     aguardar(servicos::store().setMcpContaDona(u"u1"_qs));
-    // The mirrors off again: the queue stays as it was written.
-    estado().sincronia().reiniciarParaTeste();
+    // The mirrors off again (a fresh sync has them off): the queue stays as it was written.
+    estado().reiniciarParaTeste();
     aguardar(servicos::mcp().adicionar(servidorUrl("Busca", "segredo-1")));
     // A queue handed over with a token keeps only the mark; the token goes to the vault.
     std::vector<Json> fila = servicos::store().filaSyncMcp();

@@ -67,7 +67,7 @@ protected:
         TurnoDoDono::SetUp();
         QFile::remove(servicos::coordenadorEquipes().arquivoParaTeste());
         partes_da_raiz::refazerAutomacoes();
-        servicos::perfisAgente().reiniciarParaTeste();
+        refazerPerfisAgenteDaRaiz();
         // The real chat-completions transport against the loopback stand-in.
         registry::substituirParaTeste(nullptr);
         ProviderProfile real = perfil(u"p1"_s);

@@ -56,14 +56,14 @@ protected:
         estado().provedores().definirProvedores({real});
     }
     void TearDown() override {
-        servicos::memoriaDosProjetos().reiniciarParaTeste();
+        AppState::instance().refazerMemoriaDosProjetosParaTeste();
         TurnoComLinhas::TearDown();
     }
     QTemporaryDir pasta;
 };
 
 TEST_F(MemoriaNoTurno, TheModelReadsTheMemoryAsProjectInstructionsAndTheTurnIsRecorded) {
-    servicos::memoriaDosProjetos().reiniciarParaTeste();
+    AppState::instance().refazerMemoriaDosProjetosParaTeste();
     apoio::ServidorSimulado servidor;
     usarServidor(servidor);
     const QString raiz = QDir(pasta.path()).canonicalPath() + u"/projeto"_s;

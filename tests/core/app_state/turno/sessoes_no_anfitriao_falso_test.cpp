@@ -60,20 +60,21 @@ TEST_F(SessoesNoAnfitriaoFalso, StoppingCancelsOnlyALiveTurnAndStopsTheMissionWh
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        sessoes.reiniciarParaTeste();
+        // Each case on sessions of its own.
+        SessoesDoTurno doCaso{anfitriao};
         anfitriao.missoesParadas.clear();
         std::shared_ptr<SessaoDeConversa> s;
         int ferramentasEncerradas = 0;
         if (c.temSessao) {
-            s = sessoes.sessaoDe(u"c1"_s);
+            s = doCaso.sessaoDe(u"c1"_s);
             s->gerando = c.gerando;
             s->encerrarFerramentas = [&ferramentasEncerradas]() -> QCoro::Task<> {
                 ++ferramentasEncerradas;
                 co_return;
             };
         }
-        QSignalSpy mudou(&sessoes, &SessoesDoTurno::mudou);
-        sessoes.pararEm(u"c1"_s, c.pararMissao);
+        QSignalSpy mudou(&doCaso, &SessoesDoTurno::mudou);
+        doCaso.pararEm(u"c1"_s, c.pararMissao);
         EXPECT_EQ(anfitriao.missoesParadas, c.pararMissao ? QStringList{u"c1"_s} : QStringList{});
         EXPECT_EQ(mudou.count(), c.cancela ? 1 : 0);
         EXPECT_EQ(ferramentasEncerradas, c.cancela ? 1 : 0);
