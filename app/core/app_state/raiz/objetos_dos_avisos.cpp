@@ -3,6 +3,7 @@
 // preferences it reads.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
@@ -63,8 +64,12 @@ void ObjetosDaRaiz::definirRemetentesDasRespostas(RemetentesDasRespostas* remete
 }
 
 namespace {
-std::unique_ptr<PushLumora>& pushAtual() {
-    static std::unique_ptr<PushLumora> push;
+// The one a test's remake replaces is kept to the end of the process, not destroyed, its session
+// ended there: an announcement of the case still on its way ends on it, sending nothing.
+ParteFeitaNoUso<PushLumora>& pushFeitoNoUso() {
+    static ParteFeitaNoUso<PushLumora> push(
+        [&raiz = objetosDaRaiz()] { return std::make_unique<PushLumora>(raiz); },
+        [](PushLumora& aposentado) { aposentado.encerrarSessaoLocal(); }, RefeitaPor::soPorTeste);
     return push;
 }
 } // namespace
@@ -72,21 +77,11 @@ std::unique_ptr<PushLumora>& pushAtual() {
 // Made on first use and kept for the whole process (a test's remake aside); only the root names
 // it.
 PushLumora& pushDaRaiz() {
-    auto& p = pushAtual();
-    if (!p) p = std::make_unique<PushLumora>(objetosDaRaiz());
-    return *p;
+    return *pushFeitoNoUso();
 }
 
-// The one replaced is kept to the end of the process, not destroyed, its session ended here: an
-// announcement of the case still on its way ends on it, sending nothing.
 void refazerPushDaRaizParaTeste() {
-    static std::vector<std::unique_ptr<PushLumora>> antigos;
-    auto& p = pushAtual();
-    if (p) {
-        p->encerrarSessaoLocal();
-        antigos.push_back(std::move(p));
-    }
-    p = std::make_unique<PushLumora>(objetosDaRaiz());
+    pushFeitoNoUso().refazer();
 }
 
 namespace {
@@ -120,31 +115,28 @@ void refazerContadorIconeParaTeste(FilaContadorIcone::Aplicar aplicar) {
 }
 
 namespace {
-std::unique_ptr<Bandeja>& bandejaAtual() {
-    static std::unique_ptr<Bandeja> bandeja;
+// The one a test's remake replaces leaves the window, the window's side and its way to end the
+// process, and takes its icon down; it is kept to the end of the process, not destroyed, as a
+// step of the case (a quit waiting for its answer) may still resume on it.
+ParteFeitaNoUso<Bandeja>& bandejaDaRaiz() {
+    static ParteFeitaNoUso<Bandeja> bandeja(
+        [] { return std::make_unique<Bandeja>(); },
+        [](Bandeja& aposentada) {
+            aposentada.definirJanela(nullptr);
+            aposentada.definirAcoes(nullptr);
+            aposentada.definirDestruicao({});
+            assincrono::soltar(aposentada.limpar(), QStringLiteral("[bandeja] nao tirei a antiga: "));
+        },
+        RefeitaPor::soPorTeste);
     return bandeja;
 }
 } // namespace
 
 // Made on first use and kept for the whole process (a test's remake aside).
 Bandeja& servicos::bandeja() {
-    auto& b = bandejaAtual();
-    if (!b) b = std::make_unique<Bandeja>();
-    return *b;
+    return *bandejaDaRaiz();
 }
 
-// The one replaced leaves the window, the window's side and its way to end the process, and
-// takes its icon down; it is kept to the end of the process, not destroyed, as a step of the
-// case (a quit waiting for its answer) may still resume on it.
 void refazerBandejaParaTeste() {
-    static std::vector<std::unique_ptr<Bandeja>> antigas;
-    auto& b = bandejaAtual();
-    if (b) {
-        b->definirJanela(nullptr);
-        b->definirAcoes(nullptr);
-        b->definirDestruicao({});
-        assincrono::soltar(b->limpar(), QStringLiteral("[bandeja] nao tirei a antiga: "));
-        antigas.push_back(std::move(b));
-    }
-    b = std::make_unique<Bandeja>();
+    bandejaDaRaiz().refazer();
 }

@@ -3,15 +3,19 @@
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
 
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/projetos/arquivos_do_projeto.h"
 
 #include <memory>
-#include <vector>
 
 namespace {
-// The registry once it is up; before that no project is current.
-std::unique_ptr<Projetos>& registroAtual() {
-    static std::unique_ptr<Projetos> projetos;
+// The registry, made on first use; before that no project is current. The one a test's remake
+// replaces is kept to the end of the process, not destroyed: a screen of the case may still name
+// it, and its saves and checks in flight finish on it. It tells no one of them.
+ParteFeitaNoUso<Projetos>& registroDaRaiz() {
+    static ParteFeitaNoUso<Projetos> projetos(
+        [&raiz = objetosDaRaiz()] { return std::make_unique<Projetos>(raiz); }, desligarAposentada<Projetos>,
+        RefeitaPor::soPorTeste);
     return projetos;
 }
 } // namespace
@@ -23,34 +27,24 @@ ObjetosDaRaiz::ObjetosDaRaiz() {
 // Made on first use and kept for the whole process (a test's remake aside); the wings reach it
 // through their hosts, the screens through servicos.h.
 Projetos& ObjetosDaRaiz::projetos() {
-    auto& p = registroAtual();
-    if (!p) p = std::make_unique<Projetos>(*this);
-    return *p;
+    return *registroDaRaiz();
 }
 
-// The one it replaces is kept to the end of the process, not destroyed: a screen of the case
-// may still name it, and its saves and checks in flight finish on it. It tells no one of them.
 void ObjetosDaRaiz::refazerProjetosParaTeste() {
-    static std::vector<std::unique_ptr<Projetos>> antigos;
-    auto& p = registroAtual();
-    if (p) {
-        QObject::disconnect(p.get(), nullptr, nullptr, nullptr);
-        antigos.push_back(std::move(p));
-    }
-    p = std::make_unique<Projetos>(*this);
+    registroDaRaiz().refazer();
 }
 
 // The permissions' current project (their model sits below the registry): the registry's, once
 // it is up.
 QString ObjetosDaRaiz::projetoAtual(const Zona& zona) {
-    const auto& registro = registroAtual();
+    Projetos* registro = registroDaRaiz().feita();
     if (!registro) return {};
     const std::optional<Projeto> projeto = registro->atual(zona);
     return projeto ? projeto->identidadeNoCatalogo() : QString();
 }
 
 QString ObjetosDaRaiz::nomeDoProjetoAtual(const Zona& zona) {
-    const auto& registro = registroAtual();
+    Projetos* registro = registroDaRaiz().feita();
     if (!registro) return {};
     const std::optional<Projeto> projeto = registro->atual(zona);
     return projeto ? projeto->rotulo() : QString();
