@@ -12,6 +12,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/terminal_e_projetos.h"
@@ -61,33 +62,26 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <memory>
-#include <vector>
 
 namespace {
 
-std::unique_ptr<ArranqueLumora>& arranqueAtual() {
-    static std::unique_ptr<ArranqueLumora> arranque;
+// The one a test's remake replaces is kept to the end of the process, not destroyed: a splash of
+// the case may still follow it. It tells no one of its stage any more.
+ParteFeitaNoUso<ArranqueLumora>& arranqueFeitoNoUso() {
+    static ParteFeitaNoUso<ArranqueLumora> arranque([] { return std::make_unique<ArranqueLumora>(); },
+                                                    desligarAposentada<ArranqueLumora>,
+                                                    RefeitaPor::soPorTeste);
     return arranque;
 }
 
 } // namespace
 
 ArranqueLumora& arranqueDaRaiz() {
-    auto& a = arranqueAtual();
-    if (!a) a = std::make_unique<ArranqueLumora>();
-    return *a;
+    return *arranqueFeitoNoUso();
 }
 
-// The one it replaces is kept to the end of the process, not destroyed: a splash of the case may
-// still follow it. It tells no one of its stage any more.
 void refazerArranqueDaRaiz() {
-    static std::vector<std::unique_ptr<ArranqueLumora>> antigos;
-    auto& a = arranqueAtual();
-    if (a) {
-        QObject::disconnect(a.get(), nullptr, nullptr, nullptr);
-        antigos.push_back(std::move(a));
-    }
-    a = std::make_unique<ArranqueLumora>();
+    arranqueFeitoNoUso().refazer();
 }
 
 QCoro::Task<> AppState::boot() {

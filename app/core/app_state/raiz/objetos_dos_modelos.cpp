@@ -3,10 +3,10 @@
 // objects it works with.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 
 #include <memory>
-#include <vector>
 
 // Each is made on first use (as before) and kept for the whole process; a test may make the
 // profiles again.
@@ -17,19 +17,18 @@ Cerebro& servicos::cerebro() {
 }
 
 namespace {
-std::unique_ptr<PerfisAgente>& perfisAtuais() {
-    static std::unique_ptr<PerfisAgente> perfis;
+ParteFeitaNoUso<PerfisAgente>& perfisDaRaiz() {
+    static ParteFeitaNoUso<PerfisAgente> perfis(
+        [&raiz = objetosDaRaiz()] { return std::make_unique<PerfisAgente>(raiz); }, {},
+        RefeitaPor::soPorTeste);
     return perfis;
 }
 } // namespace
 
 PerfisAgente& servicos::perfisAgente() {
-    std::unique_ptr<PerfisAgente>& perfis = perfisAtuais();
-    if (!perfis) perfis = std::make_unique<PerfisAgente>(objetosDaRaiz());
-    return *perfis;
+    return *perfisDaRaiz();
 }
 
 void refazerPerfisAgenteDaRaiz() {
-    static std::vector<std::unique_ptr<PerfisAgente>> antigos;
-    if (std::unique_ptr<PerfisAgente>& perfis = perfisAtuais()) antigos.push_back(std::move(perfis));
+    perfisDaRaiz().refazer();
 }
