@@ -156,13 +156,14 @@ private:
 } // namespace
 
 void FilaDeEnvio::_ligarChatCompartilhado() {
-    _doChatCompartilhado = std::make_unique<TurnosCompartilhados>(_anfitriao);
+    if (!_doChatCompartilhado) _doChatCompartilhado = std::make_unique<TurnosCompartilhados>(_anfitriao);
     _anfitriao.chatCompartilhado().ligar(_doChatCompartilhado.get());
 }
 
+// The turns' host is let go but kept until this service goes: a shared turn under way (waiting
+// on the database) may still resume on it.
 void FilaDeEnvio::_desligarChatCompartilhado() {
     if (!_doChatCompartilhado) return;
     ChatCompartilhado& chat = _anfitriao.chatCompartilhado();
     if (chat.anfitriao() == _doChatCompartilhado.get()) chat.ligar(nullptr);
-    _doChatCompartilhado.reset();
 }
