@@ -42,7 +42,9 @@
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/terminal/conexao_automatica.h"
+#include "data/db.h"
 #include "data/store.h"
+#include "equipe/chat_compartilhado.h"
 #include "equipe/coordenador_equipes.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_celular.h"
@@ -498,6 +500,27 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
             EXPECT_EQ(mudou.count(), 1) << p.parte << " after reset " << rodada + 1;
         }
     }
+}
+
+// A shared chat's turn that waits on the database while the root's reset retires the send
+// service resumes on the turns' host it started on, which the retired service still keeps.
+TEST_F(ReinicioDaRaiz, ASharedTurnUnderWayResumesOnTheHostItStartedOn) {
+    AnfitriaoDoChatCompartilhado* anfitriao = servicos::chatCompartilhado().anfitriao();
+    ASSERT_TRUE(anfitriao);
+    aguardar(servicos::db().upsertConversation(EstadoTeste::conversa(u"c"_s)));
+    bool fim = false;
+    auto turno = [](AnfitriaoDoChatCompartilhado* a, Conversation c, Message m, bool* fim) -> QCoro::Task<> {
+        try {
+            co_await a->gerarPedidoCompartilhado(std::move(c), std::move(m));
+        } catch (...) {
+            // What the turn ends with in the next case's root is not this test's question.
+        }
+        *fim = true;
+    }(anfitriao, EstadoTeste::conversa(u"c"_s), EstadoTeste::usuario(u"c"_s, u"pedido"_s, 1), &fim);
+    ASSERT_FALSE(fim) << "the turn did not wait on the database";
+    estado().reiniciarParaTeste();
+    EXPECT_NE(servicos::chatCompartilhado().anfitriao(), anfitriao);
+    EXPECT_TRUE(apoio::girarAte([&] { return fim; }));
 }
 
 // The phone bridge the root keeps for the whole process keeps its secrets in the vault of the
