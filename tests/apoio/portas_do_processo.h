@@ -4,6 +4,7 @@
 // opened, reset and configures), for the objects that take them from a host; and the host a
 // test's own project registry is made on (the process's store and permissions of each call).
 
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -12,14 +13,8 @@
 
 namespace apoio {
 
-class StoreDoProcessoDeTeste final : public StoreDoProcesso {
-public:
-    Store& store() override { return servicos::store(); }
-};
-
 inline StoreDoProcesso& storeDoProcesso() {
-    static StoreDoProcessoDeTeste loja;
-    return loja;
+    return objetosDaRaiz();
 }
 
 class ProjetosDoProcessoDeTeste final : public ProjetosDoProcesso {
