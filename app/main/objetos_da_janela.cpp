@@ -30,6 +30,12 @@ namespace {
 
 std::unique_ptr<ObjetosDaJanela> g_objetos;
 
+// The object `guardado` held, kept to the end of the process instead of destroyed.
+template <typename T> void guardarAteOFim(std::unique_ptr<T>& guardado) {
+    static std::vector<std::unique_ptr<T>> guardados;
+    if (guardado) guardados.push_back(std::move(guardado));
+}
+
 // The object `guardado` holds, made with `argumentos` on first use.
 template <typename T, typename... Argumentos>
 T& feito(std::unique_ptr<T>& guardado, Argumentos&&... argumentos) {
@@ -134,8 +140,13 @@ DeepLinks& ObjetosDaJanela::deepLinks() {
 // The one it replaces is kept to the end of the process, not destroyed: a link the case left on
 // its way may still finish on it.
 void ObjetosDaJanela::refazerDeepLinksParaTeste() {
-    static std::vector<std::unique_ptr<DeepLinks>> antigos;
-    if (_deepLinks) antigos.push_back(std::move(_deepLinks));
+    guardarAteOFim(_deepLinks);
+}
+
+void ObjetosDaJanela::guardarCachesDasTelasParaTeste() {
+    guardarAteOFim(_memoriaDoRealce);
+    guardarAteOFim(_estadosDosBlocosEditaveis);
+    guardarAteOFim(_conferidasDasEntregas);
 }
 
 namespace objetos_da_janela {
@@ -146,6 +157,7 @@ ObjetosDaJanela& daRaiz() {
 }
 
 void reiniciarParaTeste() {
+    if (g_objetos) g_objetos->guardarCachesDasTelasParaTeste();
     g_objetos.reset();
 }
 

@@ -58,6 +58,11 @@ public:
     // Test-only: the links' object in use leaves the root; a fresh one, not yet started, is made
     // on the next use.
     void refazerDeepLinksParaTeste();
+    // Test-only, at the window root's test reset: the screen caches a case's widgets keep by
+    // reference (the code colouring's memo, the editable blocks' states, the checked deliveries)
+    // are kept to the end of the process instead of going with this object, as an answer on its
+    // way (a colouring from the script engine) may still reach a widget of the case.
+    void guardarCachesDasTelasParaTeste();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;

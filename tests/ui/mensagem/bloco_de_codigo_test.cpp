@@ -142,6 +142,18 @@ TEST_F(BlocoDeCodigoTeste, APreviewNothingOpensShowsItsNotice) {
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir o navegador."_s});
 }
 
+// A block whose colours are still on their way when the window root's objects are made again
+// for the next case still takes them, on the memo it was made with.
+TEST_F(BlocoDeCodigoTeste, ColoursOnTheirWayAcrossTheWindowRootsResetStillArrive) {
+    QWidget janela;
+    auto* b = new BlocoDeCodigo(u"python"_s, u"x = 1\nprint(x)"_s, false, &janela);
+    janela.show();
+    ASSERT_FALSE(b->colorido());
+    objetos_da_janela::reiniciarParaTeste();
+    if (!b->colorido()) ASSERT_TRUE(QSignalSpy(b, &BlocoDeCodigo::colorir).wait(120'000));
+    EXPECT_TRUE(b->colorido());
+}
+
 TEST_F(BlocoDeCodigoTeste, LabelCopyAndPlainTextFirst) {
     QWidget janela;
     auto* b = new BlocoDeCodigo(u""_s, u"ls -la\necho fim"_s, false, &janela);
