@@ -16,7 +16,6 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
-#include <vector>
 
 // The browser bridge, made on first use and kept for the whole process: the window root starts
 // it and hands it to the executor, the companions' sources and the screens take it from here.

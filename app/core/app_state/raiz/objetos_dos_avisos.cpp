@@ -12,11 +12,14 @@
 #include "core/base/assincrono.h"
 
 #include <memory>
-#include <vector>
 
 namespace {
-std::unique_ptr<Notificacoes>& notificacoesAtuais() {
-    static std::unique_ptr<Notificacoes> notificacoes;
+// The ones a test's remake replaces are kept to the end of the process, not destroyed: a notice
+// of the case may still be on its way, and it ends on them, showing nothing.
+ParteFeitaNoUso<Notificacoes>& notificacoesDaRaiz() {
+    static ParteFeitaNoUso<Notificacoes> notificacoes(
+        [&raiz = objetosDaRaiz()] { return std::make_unique<Notificacoes>(raiz); },
+        [](Notificacoes& aposentadas) { aposentadas.soltar(); }, RefeitaPor::soPorTeste);
     return notificacoes;
 }
 } // namespace
@@ -25,21 +28,11 @@ std::unique_ptr<Notificacoes>& notificacoesAtuais() {
 // notices reach them through their hosts (notificacoes()), the screens and the window root
 // through servicos.h.
 Notificacoes& ObjetosDaRaiz::notificacoes() {
-    auto& n = notificacoesAtuais();
-    if (!n) n = std::make_unique<Notificacoes>(*this);
-    return *n;
+    return *notificacoesDaRaiz();
 }
 
-// The ones replaced are kept to the end of the process, not destroyed: a notice of the case may
-// still be on its way, and it ends on them, showing nothing.
 void ObjetosDaRaiz::refazerNotificacoesParaTeste() {
-    static std::vector<std::unique_ptr<Notificacoes>> antigas;
-    auto& n = notificacoesAtuais();
-    if (n) {
-        n->soltar();
-        antigas.push_back(std::move(n));
-    }
-    n = std::make_unique<Notificacoes>(*this, Notificacoes::Pedidos::anotar);
+    notificacoesDaRaiz().substituir(std::make_unique<Notificacoes>(*this, Notificacoes::Pedidos::anotar));
 }
 
 Notificacoes& servicos::notificacoes() {
@@ -85,11 +78,6 @@ void refazerPushDaRaizParaTeste() {
 }
 
 namespace {
-std::unique_ptr<ContadorIcone>& contadorAtual() {
-    static std::unique_ptr<ContadorIcone> icone;
-    return icone;
-}
-
 // A badge with this apply action (none: the launcher's), serving the badge's channel from then on.
 std::unique_ptr<ContadorIcone> novoContador(FilaContadorIcone::Aplicar aplicar) {
     auto icone = std::make_unique<ContadorIcone>(std::move(aplicar));
@@ -98,20 +86,22 @@ std::unique_ptr<ContadorIcone> novoContador(FilaContadorIcone::Aplicar aplicar) 
 }
 } // namespace
 
+namespace {
+// The one a test's remake replaces is kept to the end of the process, not destroyed: a count of
+// the case may still be in its queue. The new one serves the channel in its place.
+ParteFeitaNoUso<ContadorIcone>& contadorDaRaiz() {
+    static ParteFeitaNoUso<ContadorIcone> icone([] { return novoContador({}); }, {}, RefeitaPor::soPorTeste);
+    return icone;
+}
+} // namespace
+
 // Made on first use and kept for the whole process (a test's remake aside).
 ContadorIcone& servicos::contadorIcone() {
-    auto& c = contadorAtual();
-    if (!c) c = novoContador({});
-    return *c;
+    return *contadorDaRaiz();
 }
 
-// The one replaced is kept to the end of the process, not destroyed: a count of the case may
-// still be in its queue. The new one serves the channel in its place.
 void refazerContadorIconeParaTeste(FilaContadorIcone::Aplicar aplicar) {
-    static std::vector<std::unique_ptr<ContadorIcone>> antigos;
-    auto& c = contadorAtual();
-    if (c) antigos.push_back(std::move(c));
-    c = novoContador(std::move(aplicar));
+    contadorDaRaiz().substituir(novoContador(std::move(aplicar)));
 }
 
 namespace {

@@ -61,6 +61,12 @@ public:
         if (_aoAposentar) _aoAposentar(*_atual);
         _aposentadas.push_back(std::move(_atual));
     }
+    // The current one retired, as refazer does, and `nova` (made otherwise than by the maker: a
+    // test's configuration) in its place.
+    void substituir(std::unique_ptr<T> nova) {
+        refazer();
+        _atual = std::move(nova);
+    }
 
 private:
     std::function<std::unique_ptr<T>()> _fazer;
