@@ -58,6 +58,10 @@ template <typename T> T aguardar(QCoro::Task<T>&& tarefa, int limiteMs = 120'000
 // the thread sleeps until an event comes, or a few milliseconds pass: a condition no event
 // announces (a file, another process) is looked at again that often, and a wait on another
 // process or a socket leaves the processors to them instead of spinning.
+// Each turn also deletes what was let go with deleteLater() from the test's own level: a test
+// runs outside any event loop, so nothing else would, and a widget a screen replaced (hidden,
+// its deletion left for later) would stay among the window's children for good, found by name
+// before the one that took its place. The running program's loop deletes it on return.
 template <typename F> bool girarAte(F&& pronto, int limiteMs = 60'000) {
     QElapsedTimer t;
     t.start();
@@ -66,6 +70,7 @@ template <typename F> bool girarAte(F&& pronto, int limiteMs = 60'000) {
     while (!pronto()) {
         if (t.elapsed() > limiteMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
