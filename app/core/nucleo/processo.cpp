@@ -541,6 +541,12 @@ Processo::Processo(Pedido pedido, QObject* pai)
     });
 }
 
+void Processo::guardarAteOFim(std::shared_ptr<Processo> processo) {
+    if (!processo || !processo->rodando()) return;
+    auto guardado = std::make_shared<std::shared_ptr<Processo>>(processo);
+    QObject::connect(processo.get(), &Processo::terminou, processo.get(), [guardado] { guardado->reset(); });
+}
+
 Processo::~Processo() {
     // A start under way still uses the QProcess on its thread.
     if (_lancador) _lancador->wait();

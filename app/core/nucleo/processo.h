@@ -156,6 +156,9 @@ public:
     ResultadoDaParada pararJa(qint64 prazoMs = 1000);
     // SIGKILL to the whole tree now, without waiting: the end comes as terminou.
     void matar();
+    // Keeps a process object its holders let go of alive until its child has ended: the
+    // object's deletion would kill a child still running (QProcess does).
+    static void guardarAteOFim(std::shared_ptr<Processo> processo);
 
 Q_SIGNALS:
     // The channel has bytes to read (with merged channels, all of them come as the output's).

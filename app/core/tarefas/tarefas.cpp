@@ -467,8 +467,10 @@ void Tarefas::esquecerParaTeste() {
     for (const auto& timer : std::as_const(_monitores))
         timer->parar();
     _monitores.clear();
+    // A launcher still running goes on as it would across a restart, until it has ended.
     for (const auto& processo : std::as_const(_processos)) {
         QObject::disconnect(processo.get(), nullptr, this, nullptr);
+        nucleo::Processo::guardarAteOFim(processo);
     }
     _processos.clear();
     _grupos.clear();

@@ -922,11 +922,7 @@ QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     co_await _gravarFimAgora();
     // A launcher not reaped yet lives until it has ended (its exit is then the stop's no more).
     const auto iniciador = _processos.take(id);
-    if (iniciador && iniciador->rodando()) {
-        auto guardado = std::make_shared<std::shared_ptr<nucleo::Processo>>(iniciador);
-        QObject::connect(iniciador.get(), &nucleo::Processo::terminou, iniciador.get(),
-                         [guardado] { guardado->reset(); });
-    }
+    nucleo::Processo::guardarAteOFim(iniciador);
     _limparMonitor(id);
     // The launcher has written the code and is leaving: its end is awaited a moment, so a
     // tree with nothing else left has its log redacted now rather than later.
