@@ -555,7 +555,6 @@ TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmp
 }
 
 TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) {
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
     AreaTrabalho& area = servicos_ui::areaTrabalho();
     largura(1280);
     ASSERT_NE(menuDoCabecalho(), nullptr) << "the menu is there even without a conversation";
@@ -641,7 +640,6 @@ TEST(MolduraDoChat, WhatTheMosaicTakes) {
 }
 
 TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside) {
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
     abrir(u"aberta"_s);
     QWidget* area = achar(u"area-do-chat"_s);
     ASSERT_NE(area, nullptr);
