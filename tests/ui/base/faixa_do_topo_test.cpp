@@ -1,5 +1,6 @@
 #include "ui/base/faixa_do_topo.h"
 
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "ui/base/avatares.h"
 
@@ -27,7 +28,7 @@ class FaixasTest : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         tema::aplicar(tema::Modo::claro, 1.0);
         janela = std::make_unique<QWidget>();
@@ -37,7 +38,7 @@ protected:
     void TearDown() override {
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -365,7 +366,7 @@ TEST_F(FaixasTest, TheStackSitsUnderTheTitleBarAtMost460Wide) {
 
 TEST_F(FaixasTest, Screenshots) {
     for (const bool escuro : {false, true}) {
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         janela->setObjectName(u"janela"_qs);

@@ -11,6 +11,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_de_sync_de_teste.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/programas_falsos.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
@@ -527,7 +528,7 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     servicos::missoesLongas().definirParaTeste({});
     girar();
     EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr) << "the missions are over";
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
 }
 
 TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmptyScreen) {
@@ -614,7 +615,7 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
     largura::dropdownAberto(janela.get())->fechar();
     girar();
 
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
 }
 
 TEST(MolduraDoChat, WhatTheMosaicTakes) {
@@ -682,7 +683,7 @@ TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside)
     largura(899);
     EXPECT_FALSE(arrastar(u"terceira"_s, true));
     EXPECT_EQ(servicos_ui::areaTrabalho().mosaico().size(), 2);
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
 }
 
 TEST_F(MolduraDaPagina, ReadingBackOffersTheWayToTheEnd) {
