@@ -143,13 +143,14 @@ TEST_F(FaixasTest, ExpiryHoverHoldAndReleaseWithTheFullDuration) {
     EXPECT_EQ(*outro->expiraEm, relogio::agoraMs() + 6'000);
 
     // A message banner under the pointer still expires.
-    pilha.reiniciarParaTeste();
+    apoio::refazerFaixasDoTopo();
+    FaixasDoTopo& nova = servicos_ui::faixasDoTopo();
     const FaixaPtr msg = mensagem(u"sala"_qs, u"Ana"_qs, {}, u"oi"_qs);
-    pilha.mostrar(msg, janela.get());
+    nova.mostrar(msg, janela.get());
     QEnterEvent entra3(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(widgetDe(msg), &entra3);
     avancar(6'000);
-    EXPECT_TRUE(pilha.faixas().isEmpty());
+    EXPECT_TRUE(nova.faixas().isEmpty());
 }
 
 TEST_F(FaixasTest, DismissingAppNoticesLeavesMessagesAndStaleTeardownsChangeNothing) {
@@ -337,7 +338,7 @@ TEST_F(FaixasTest, StacksThatOutliveTheirListReachNothing) {
     lista->mostrar(aviso(u"primeira"_qs), janela.get());
     QPointer<PilhaDeFaixas> tirada = lista->entrada();
     ASSERT_TRUE(tirada);
-    lista->reiniciarParaTeste();
+    lista->dispensar(lista->faixas().first());
     lista->mostrar(aviso(u"segunda"_qs), janela.get());
     QPointer<PilhaDeFaixas> viva = lista->entrada();
     ASSERT_TRUE(viva);
