@@ -893,9 +893,9 @@ TEST_F(PainelDaSinapseTest, TheHeaderAndItsPanelsFiguresShareThePagesPointer) {
 // navigator leaves it, and a newer screen in the layout is never closed by it.
 TEST_F(PainelDaSinapseTest, TheCompanionsPageShowsItsPanelForAFrameAndLeavesNoScreenBehind) {
     carregar({sinapse("s1", "Lia")});
+    apoio::refazerTelasNoLayout();
     TelasNoLayout& telas = servicos_ui::telasNoLayout();
-    telas.reiniciarParaTeste();
-    const auto limpar = qScopeGuard([&telas] { telas.reiniciarParaTeste(); });
+    const auto limpar = qScopeGuard([] { apoio::refazerTelasNoLayout(); });
     QList<QPointer<sinapse_page::SinapsePage>> feitas;
     const auto construtor = [&] {
         auto* p = new sinapse_page::SinapsePage(u"s1"_s, telas, servicos());
