@@ -197,8 +197,4 @@ ObjetosDaJanela& daRaiz() {
     return *g_objetos;
 }
 
-void reiniciarParaTeste() {
-    daRaiz().refazerTodosParaTeste();
-}
-
 } // namespace objetos_da_janela

@@ -106,6 +106,4 @@ private:
 namespace objetos_da_janela {
 // The window root's, made on first use and kept to the end of the process.
 ObjetosDaJanela& daRaiz();
-// Test-only: the root's objects made again on their next use.
-void reiniciarParaTeste();
 } // namespace objetos_da_janela
