@@ -6,6 +6,7 @@
 // prompts and Markdown answers.
 
 #include "core/base/relogio.h"
+#include "apoio/janela_de_teste.h"
 #include "main/objetos_da_janela.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/mensagem/lista_de_mensagens.h"
@@ -84,7 +85,7 @@ void BM_AbrirConversaLonga(benchmark::State& state) {
     const QList<Message> mensagens = conversa(int(state.range(0)));
     int construidas = 0;
     for (auto _ : state) {
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         construidas = 0;
         auto l = lista(mensagens, construidas);
         l->show();
@@ -94,7 +95,7 @@ void BM_AbrirConversaLonga(benchmark::State& state) {
         state.PauseTiming();
         l.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         state.ResumeTiming();
     }
     state.counters["linhas_construidas"] = construidas;
@@ -140,7 +141,7 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
     int construidas = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         construidas = 0;
         auto l = lista(mensagens, construidas);
         l->show();
@@ -179,7 +180,7 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
         state.PauseTiming();
         l.reset();
         apagarPendentes();
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         state.ResumeTiming();
     }
     const Percentis p = percentis(passos);

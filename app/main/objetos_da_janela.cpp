@@ -3,6 +3,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/desktop/deep_links.h"
 #include "ui/ajustes/navegadores.h"
@@ -30,10 +31,22 @@ namespace {
 
 std::unique_ptr<ObjetosDaJanela> g_objetos;
 
-// The object `guardado` held, kept to the end of the process instead of destroyed.
-template <typename T> void guardarAteOFim(std::unique_ptr<T>& guardado) {
+// The object `guardado` held, kept to the end of the process instead of destroyed; `parar`, when
+// given, first stops what it still does.
+template <typename T> void guardarAteOFim(std::unique_ptr<T>& guardado, void (*parar)(T&) = nullptr) {
     static std::vector<std::unique_ptr<T>> guardados;
-    if (guardado) guardados.push_back(std::move(guardado));
+    if (!guardado) return;
+    if (parar) parar(*guardado);
+    guardados.push_back(std::move(guardado));
+}
+
+// A list of banners retired: tells no one anything more, then lets every banner go, which takes
+// its stack off the screen.
+void pararFaixas(FaixasDoTopo& faixas) {
+    desligarAposentada(faixas);
+    const QList<FaixaPtr> mostradas = faixas.faixas();
+    for (const FaixaPtr& faixa : mostradas)
+        faixas.dispensar(faixa);
 }
 
 // The object `guardado` holds, made with `argumentos` on first use.
@@ -143,10 +156,38 @@ void ObjetosDaJanela::refazerDeepLinksParaTeste() {
     guardarAteOFim(_deepLinks);
 }
 
-void ObjetosDaJanela::guardarCachesDasTelasParaTeste() {
+void ObjetosDaJanela::refazerAreaTrabalhoParaTeste() {
+    // Its readings stay: they hold nothing of their own, and the one retired still reads them.
+    guardarAteOFim(_areaTrabalho, desligarAposentada<AreaTrabalho>);
+}
+
+void ObjetosDaJanela::refazerFaixasDoTopoParaTeste() {
+    guardarAteOFim(_faixasDoTopo, pararFaixas);
+}
+
+void ObjetosDaJanela::refazerTelasNoLayoutParaTeste() {
+    guardarAteOFim(_telasNoLayout, desligarAposentada<TelasNoLayout>);
+}
+
+void ObjetosDaJanela::refazerTodosParaTeste() {
     guardarAteOFim(_memoriaDoRealce);
     guardarAteOFim(_estadosDosBlocosEditaveis);
     guardarAteOFim(_conferidasDasEntregas);
+    refazerAreaTrabalhoParaTeste();
+    refazerFaixasDoTopoParaTeste();
+    refazerTelasNoLayoutParaTeste();
+    _deepLinks.reset();
+    _destinoDosAvisos.reset();
+    _midias.reset();
+    _pedidoDeAbrirSinapse.reset();
+    _visualizadoresDeArquivo.reset();
+    _comandosDaBarra.reset();
+    _falhasRecentes.reset();
+    _sanfonas.reset();
+    _formulas.reset();
+    _memoriaDaConversa.reset();
+    _blocosCongelados.reset();
+    _navegadores.reset();
 }
 
 namespace objetos_da_janela {
@@ -154,11 +195,6 @@ namespace objetos_da_janela {
 ObjetosDaJanela& daRaiz() {
     if (!g_objetos) g_objetos = std::make_unique<ObjetosDaJanela>();
     return *g_objetos;
-}
-
-void reiniciarParaTeste() {
-    if (g_objetos) g_objetos->guardarCachesDasTelasParaTeste();
-    g_objetos.reset();
 }
 
 } // namespace objetos_da_janela

@@ -58,11 +58,27 @@ public:
     // Test-only: the links' object in use leaves the root; a fresh one, not yet started, is made
     // on the next use.
     void refazerDeepLinksParaTeste();
-    // Test-only, at the window root's test reset: the screen caches a case's widgets keep by
-    // reference (the code colouring's memo, the editable blocks' states, the checked deliveries)
-    // are kept to the end of the process instead of going with this object, as an answer on its
-    // way (a colouring from the script engine) may still reach a widget of the case.
-    void guardarCachesDasTelasParaTeste();
+    // Test-only: the work area in use leaves the root; the next use makes a fresh one, with no
+    // layouts, no mosaic, the default sizes and ceiling, not yet loaded. The one replaced is kept
+    // to the end of the process, telling no one anything more, as the screens of a case hold it
+    // by reference.
+    void refazerAreaTrabalhoParaTeste();
+    // Test-only: the banners in use leave the root; the next use makes a fresh list, with no
+    // banners and no stack. The one replaced tells no one anything more, takes its stack off the
+    // screen and is kept to the end of the process, as a banner of a case may still reach it.
+    void refazerFaixasDoTopoParaTeste();
+    // Test-only: the in-layout screens in use leave the root; the next use makes a fresh one,
+    // nothing open, not hosted, no navigator, generation 0. The one replaced is kept to the end
+    // of the process, telling no one anything more, as the stage and the areas of a case hold it
+    // by reference.
+    void refazerTelasNoLayoutParaTeste();
+    // Test-only: every object of the window root is made again on its next use, as a fresh
+    // process has it. The ones a case's widgets keep by reference (the code colouring's memo, the
+    // editable blocks' states, the checked deliveries, the work area, the banners and the
+    // in-layout screens) are kept to the end of the process instead of destroyed, as an answer on
+    // its way (a colouring from the script engine) may still reach a widget of the case; the rest
+    // go, in the order this object's own destruction takes them.
+    void refazerTodosParaTeste();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
@@ -90,7 +106,4 @@ private:
 namespace objetos_da_janela {
 // The window root's, made on first use and kept to the end of the process.
 ObjetosDaJanela& daRaiz();
-// Drops the root's objects, each made anew on its next use: for the tests that go through the
-// root's own screens and need them as a fresh process has them.
-void reiniciarParaTeste();
 } // namespace objetos_da_janela

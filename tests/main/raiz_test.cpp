@@ -1,6 +1,7 @@
 #include "main/raiz.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -42,7 +43,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
     }
 
     std::unique_ptr<ParlatroDoDid> raizPrincipal() {

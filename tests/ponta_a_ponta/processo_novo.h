@@ -6,6 +6,7 @@
 
 #include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
@@ -57,7 +58,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     servicos_ui::destinoDosAvisos() = ServicosDoDestino();
     pushDaRaiz().abrirLink = nullptr;
     AvisoNoTopo::esconderAvisos();
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
 }
 
 } // namespace ponta_a_ponta

@@ -20,6 +20,7 @@
 #include "ui/sinapses/sinapse_page.h"
 
 #include "apoio/conta_simulada.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -814,12 +815,12 @@ namespace {
 TEST_F(EstadoDasSinapsesNaConta, ANoticeOpensItsCompanionsConversationThenItsPageAndNothingElse) {
     doServidor() = {sinapse("sin-1", "Lia"), sinapse("sin-2", "Tico")};
     conta->dadosDe(u"bruno@lumora.local"_s)->sinapses = {sinapse("sin-b", "Bia")};
+    apoio::refazerTelasNoLayout();
     TelasNoLayout& telas = servicos_ui::telasNoLayout();
-    telas.reiniciarParaTeste();
     servicos_ui::destinoDosAvisos() = ServicosDoDestino();
-    const auto limpar = qScopeGuard([&telas] {
+    const auto limpar = qScopeGuard([] {
         servicos_ui::destinoDosAvisos() = ServicosDoDestino();
-        telas.reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
     });
     sinapse_page::PedidoDeAbrirSinapse pedido;
     PresencaDasSinapses presenca;

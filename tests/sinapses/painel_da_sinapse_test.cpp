@@ -7,6 +7,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -892,9 +893,9 @@ TEST_F(PainelDaSinapseTest, TheHeaderAndItsPanelsFiguresShareThePagesPointer) {
 // navigator leaves it, and a newer screen in the layout is never closed by it.
 TEST_F(PainelDaSinapseTest, TheCompanionsPageShowsItsPanelForAFrameAndLeavesNoScreenBehind) {
     carregar({sinapse("s1", "Lia")});
+    apoio::refazerTelasNoLayout();
     TelasNoLayout& telas = servicos_ui::telasNoLayout();
-    telas.reiniciarParaTeste();
-    const auto limpar = qScopeGuard([&telas] { telas.reiniciarParaTeste(); });
+    const auto limpar = qScopeGuard([] { apoio::refazerTelasNoLayout(); });
     QList<QPointer<sinapse_page::SinapsePage>> feitas;
     const auto construtor = [&] {
         auto* p = new sinapse_page::SinapsePage(u"s1"_s, telas, servicos());
@@ -973,10 +974,10 @@ TEST_F(PainelDaSinapseTest, ATaskRowLeadsToTheCompanionsTasksScreen) {
     servicos::tarefas().definirParaTeste({tarefa("t1", "Resumo da semana", models::EstadoTarefa::terminou),
                                           tarefa("t2", "Backup das fotos", models::EstadoTarefa::falhou),
                                           tarefa("t3", "Ainda rodando", models::EstadoTarefa::rodando)});
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
     servicos_ui::telasNoLayout().definirHospeda(true);
     const auto limpar = qScopeGuard([] {
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         servicos::tarefas().definirParaTeste({});
     });
 

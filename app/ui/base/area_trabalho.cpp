@@ -107,15 +107,6 @@ AtividadeDoPainel calcularAtividadeDoPainel(const QStringList& ferramentasEmCurs
 
 } // namespace area_trabalho
 
-void AreaTrabalho::reiniciarParaTeste() {
-    _layouts.clear();
-    _alturaDaDoca = 260;
-    _larguraDoPainel = 380;
-    _larguraDoExplorador = 280;
-    _mosaico.clear();
-    _teto = 3;
-}
-
 QString AreaTrabalho::texto(Painel painel) {
     for (const Tipo& t : tipos)
         if (t.painel == painel) return QString::fromLatin1(t.nome);

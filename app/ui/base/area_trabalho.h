@@ -75,9 +75,6 @@ class AreaTrabalho : public QObject {
     Q_OBJECT
 public:
     explicit AreaTrabalho(AnfitriaoDaAreaTrabalho& anfitriao) : _anfitriao(anfitriao) {}
-    // Test-only, in place (screens hold the work area by reference): no layouts, no mosaic,
-    // the default sizes and ceiling.
-    void reiniciarParaTeste();
 
     struct LayoutConversa {
         bool doca = false;

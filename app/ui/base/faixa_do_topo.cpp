@@ -105,12 +105,6 @@ std::function<QWidget*()>& overlayDoApp() {
 
 // ----- the stack -----
 
-void FaixasDoTopo::reiniciarParaTeste() {
-    _tirarEntrada();
-    _faixas.clear();
-    _geracao = 0;
-}
-
 void FaixasDoTopo::_publicar(QList<FaixaPtr> lista) {
     _faixas = std::move(lista);
     Q_EMIT mudou();

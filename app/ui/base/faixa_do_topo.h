@@ -77,8 +77,6 @@ class FaixasDoTopo : public QObject {
     Q_OBJECT
 public:
     FaixasDoTopo() = default;
-    // Test-only: no banners and no stack, with no notice.
-    void reiniciarParaTeste();
 
     static constexpr int kMaximo = 3;
 

@@ -20,13 +20,6 @@ std::optional<DestinoDoTrilho> destinoDoTrilhoDeTexto(const QString& texto) {
     return std::nullopt;
 }
 
-void TelasNoLayout::reiniciarParaTeste() {
-    _atual.reset();
-    _geracao = 0;
-    _navegador = nullptr;
-    _hospeda = false;
-}
-
 std::optional<DestinoDoTrilho> TelasNoLayout::destinoDestacado() const {
     if (!_atual) return DestinoDoTrilho::inicio;
     return _atual->destino;

@@ -43,9 +43,6 @@ struct TelaNoLayout {
 class TelasNoLayout : public QObject {
     Q_OBJECT
 public:
-    // Test-only: nothing open, not hosted, no navigator, generation 0, with no notice.
-    void reiniciarParaTeste();
-
     const std::optional<TelaNoLayout>& atual() const { return _atual; }
     bool ativo() const { return _atual.has_value(); }
     int geracao() const { return _geracao; }

@@ -8,6 +8,7 @@
 #include "ui/arquivos/previa_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/programas_falsos.h"
 #include "apoio/store_de_teste.h"
@@ -86,7 +87,7 @@ protected:
         apoio::reiniciarPermissoes();
         aguardar(servicos::servidorPrevia().encerrar());
         tema::aplicar(tema::Modo::claro, 1.0);
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         // No browser of this machine takes part: only the ones a test makes.
         pathAntes = qgetenv("PATH");
@@ -111,7 +112,7 @@ protected:
         aguardar(servicos::servidorPrevia().encerrar());
         apoio::reiniciarPermissoes();
         objetosDaRaiz().refazerProjetosParaTeste();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(tema::Modo::claro, 1.0);
     }

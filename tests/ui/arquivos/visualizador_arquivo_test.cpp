@@ -5,6 +5,7 @@
 #include "ui/arquivos/visualizador_arquivo.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -61,13 +62,13 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     QString caminho(const QString& nome) const { return QDir(pasta.path()).filePath(nome); }
@@ -250,7 +251,7 @@ TEST_F(Visualizador, SourcesThatCannotBeReadSayWhyAndNeverHang) {
         {caminho(u"coisa.bin"_s), u"formato que o app não sabe ler"_s},
     };
     for (const auto& c : casos) {
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         servicos_ui::visualizadoresDeArquivo().definir(arquivo(c.caminho, QFileInfo(c.caminho).fileName()),
                                                     u"c"_s);
         auto v = ver();
@@ -258,7 +259,7 @@ TEST_F(Visualizador, SourcesThatCannotBeReadSayWhyAndNeverHang) {
         EXPECT_EQ(v->erro(), c.erro) << c.caminho.toStdString();
         EXPECT_EQ(v->abas()->count(), 1) << "the tab stays";
     }
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     servicos_ui::visualizadoresDeArquivo().definir(arquivo(caminho(u"falso.pdf"_s)), u"c"_s);
     auto v = ver();
     EXPECT_EQ(v->estado(), VisualizadorArquivo::Estado::erro);
@@ -292,7 +293,7 @@ TEST_F(Visualizador, DataAndWebSourcesComeThroughTheBoundedFetch) {
         {u"https://localhost/x.docx"_s, u"x.docx"_s},
     };
     for (const auto& r : recusadas) {
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         servicos_ui::visualizadoresDeArquivo().definir(arquivo(r.fonte, r.nome), u"c"_s);
         auto v = ver();
         EXPECT_EQ(v->estado(), VisualizadorArquivo::Estado::erro) << r.fonte.toStdString();
@@ -319,7 +320,7 @@ TEST_F(Visualizador, Screenshots) {
     apoio::escreverArquivo(caminho(u"LEIA.md"_s), "# Título\n");
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         servicos_ui::visualizadoresDeArquivo().definir(arquivo(caminho(u"LEIA.md"_s)), u"c"_s);
         ArquivoVisualizavel a = arquivo(caminho(u"principal.cpp"_s));
         a.linha = 4;

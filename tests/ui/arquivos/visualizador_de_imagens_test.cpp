@@ -9,6 +9,7 @@
 
 #include "apoio/anexos_da_sala.h"
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/retransmissor_tls.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
@@ -103,7 +104,7 @@ struct VisualizadorTeste : ::testing::Test {
     void TearDown() override {
         abrir_externo::reiniciarParaTeste();
         sessao().definirContaParaTeste(std::nullopt);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
     }
     QString em(const QString& nome) const { return QDir(pasta.path()).filePath(nome); }
     std::unique_ptr<VisualizadorDeImagens> abrir(QStringList fontes, int inicio,

@@ -5,6 +5,7 @@
 // descriptor but 0, 1 and 2: neither libssh's socket nor any other of this program's.
 
 #include "apoio/executor_de_teste.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
@@ -86,7 +87,7 @@ protected:
 
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         apoio::reiniciarPermissoes();
         objetosDaRaiz().refazerProjetosParaTeste();
         apoio::reiniciarExecutorDeTeste();
@@ -107,7 +108,7 @@ protected:
         apoio::reiniciarExecutorDeTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
         apoio::reiniciarPermissoes();
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         AppState::instance().reiniciarParaTeste();
         abrir_externo::reiniciarParaTeste();
         qputenv("PATH", caminhoAntes);

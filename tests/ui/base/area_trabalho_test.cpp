@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -32,11 +34,13 @@ protected:
             QCoreApplication::processEvents();
         return servicos::store().areaTrabalho().value_or(Json());
     }
-    AreaTrabalho& area() { return _area; }
+    AreaTrabalho& area() { return *_area; }
+    // A fresh work area in place of the case's, on the same readings: nothing of the old one kept.
+    void outraArea() { _area = std::make_unique<AreaTrabalho>(leituras); }
 
     // The case's own work area, on readings it sets.
     apoio::LeiturasDaArea leituras;
-    AreaTrabalho _area{leituras};
+    std::unique_ptr<AreaTrabalho> _area = std::make_unique<AreaTrabalho>(leituras);
 };
 
 } // namespace
@@ -65,7 +69,7 @@ TEST_F(Area, LoadingKeepsSizesInBoundsAndUnknownPanelsAsSummary) {
 
     // Nothing stored, or not an object: the defaults.
     for (const Json& j : {Json(), Json::array({1}), Json{{"porConversa", 3}}}) {
-        area().reiniciarParaTeste();
+        outraArea();
         if (j.is_null())
             apoio::aguardar(servicos::store().preferencias().remover(u"area_trabalho"_s));
         else
@@ -123,7 +127,7 @@ TEST_F(Area, ProjectAndTerminalPanelsAndTheDockNeedCodeModeOutsideZu) {
          {Caso{"code", u"c1"_s, true, false, true}, Caso{"chat", u"c1"_s, false, false, false},
           Caso{"zu", u"c1"_s, true, true, false}, Caso{"none open", std::nullopt, false, false, false}}) {
         SCOPED_TRACE(c.nome);
-        area().reiniciarParaTeste();
+        outraArea();
         apoio::aguardar(servicos::store().preferencias().remover(u"area_trabalho"_s));
         instalar(c.aberta, c.codigo, c.zu);
         QSignalSpy mudou(&area(), &AreaTrabalho::mudou);
@@ -140,7 +144,7 @@ TEST_F(Area, ProjectAndTerminalPanelsAndTheDockNeedCodeModeOutsideZu) {
         EXPECT_TRUE(salvo()["porConversa"].contains(c.aberta ? c.aberta->toStdString() : "_avulsa"));
     }
     // Leaving code mode hides the terminal panel without changing the layout.
-    area().reiniciarParaTeste();
+    outraArea();
     instalar(u"c1"_s, true, false);
     area().abrirPainelEm(Painel::terminal);
     EXPECT_TRUE(area().painelAberto());

@@ -1,6 +1,7 @@
 #include "ui/base/aviso_flutuante.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/servicos_da_interface.h"
@@ -21,12 +22,12 @@ protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
         MovimentoReduzido::reiniciarParaTeste();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MovimentoReduzido::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();

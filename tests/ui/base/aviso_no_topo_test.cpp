@@ -1,4 +1,5 @@
 #include "ui/base/aviso_no_topo.h"
+#include "apoio/janela_de_teste.h"
 
 #include "core/base/relogio.h"
 #include "ui/base/aviso_flutuante.h"
@@ -29,7 +30,7 @@ class AvisoNoTopoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(1000, 500);
@@ -37,7 +38,7 @@ protected:
     }
     void TearDown() override {
         janela.reset();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
     }
@@ -163,7 +164,7 @@ TEST_F(AvisoNoTopoTest, ShowingRepeatsAndHidingKeepMessages) {
     AvisoNoTopo::avisarNoTopo(janela.get(), u"Copiado"_qs);
     EXPECT_EQ(servicos_ui::faixasDoTopo().overlay(), &outra);
     overlayDoApp() = nullptr;
-    servicos_ui::faixasDoTopo().reiniciarParaTeste();
+    apoio::refazerFaixasDoTopo();
 }
 
 TEST_F(AvisoNoTopoTest, CopiedNoticeWidthAndLook) {

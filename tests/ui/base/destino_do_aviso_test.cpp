@@ -1,5 +1,6 @@
 #include "ui/base/destino_do_aviso.h"
 
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "ia_local/ia_local.h"
 #include "ui/base/aviso_no_topo.h"
@@ -22,8 +23,8 @@ class DestinoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         servicos_ui::destinoDosAvisos() = ServicosDoDestino();
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(900, 600);
@@ -48,7 +49,7 @@ protected:
     void TearDown() override {
         janela.reset();
         servicos_ui::destinoDosAvisos() = ServicosDoDestino();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::unique_ptr<QWidget> janela;

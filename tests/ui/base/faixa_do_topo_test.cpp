@@ -1,5 +1,6 @@
 #include "ui/base/faixa_do_topo.h"
 
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "ui/base/avatares.h"
 
@@ -27,7 +28,7 @@ class FaixasTest : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         tema::aplicar(tema::Modo::claro, 1.0);
         janela = std::make_unique<QWidget>();
@@ -37,7 +38,7 @@ protected:
     void TearDown() override {
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -142,13 +143,14 @@ TEST_F(FaixasTest, ExpiryHoverHoldAndReleaseWithTheFullDuration) {
     EXPECT_EQ(*outro->expiraEm, relogio::agoraMs() + 6'000);
 
     // A message banner under the pointer still expires.
-    pilha.reiniciarParaTeste();
+    apoio::refazerFaixasDoTopo();
+    FaixasDoTopo& nova = servicos_ui::faixasDoTopo();
     const FaixaPtr msg = mensagem(u"sala"_qs, u"Ana"_qs, {}, u"oi"_qs);
-    pilha.mostrar(msg, janela.get());
+    nova.mostrar(msg, janela.get());
     QEnterEvent entra3(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(widgetDe(msg), &entra3);
     avancar(6'000);
-    EXPECT_TRUE(pilha.faixas().isEmpty());
+    EXPECT_TRUE(nova.faixas().isEmpty());
 }
 
 TEST_F(FaixasTest, DismissingAppNoticesLeavesMessagesAndStaleTeardownsChangeNothing) {
@@ -336,7 +338,7 @@ TEST_F(FaixasTest, StacksThatOutliveTheirListReachNothing) {
     lista->mostrar(aviso(u"primeira"_qs), janela.get());
     QPointer<PilhaDeFaixas> tirada = lista->entrada();
     ASSERT_TRUE(tirada);
-    lista->reiniciarParaTeste();
+    lista->dispensar(lista->faixas().first());
     lista->mostrar(aviso(u"segunda"_qs), janela.get());
     QPointer<PilhaDeFaixas> viva = lista->entrada();
     ASSERT_TRUE(viva);
@@ -365,7 +367,7 @@ TEST_F(FaixasTest, TheStackSitsUnderTheTitleBarAtMost460Wide) {
 
 TEST_F(FaixasTest, Screenshots) {
     for (const bool escuro : {false, true}) {
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         janela->setObjectName(u"janela"_qs);

@@ -1,6 +1,7 @@
 #include "ui/base/lumora_title_bar.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
 #include "ui/base/largura.h"
@@ -30,7 +31,7 @@ class BarraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         janela = std::make_unique<QWidget>();
         janela->resize(1000, 320);
         auto* coluna = new QVBoxLayout(janela.get());
@@ -55,7 +56,7 @@ protected:
         janela.reset();
         // Nothing observed any more: no application-wide filter left behind.
         paginas.observar(nullptr);
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(tema::Modo::claro, 1.0);
     }

@@ -5,6 +5,7 @@
 // side-list toggle. A test prepares what the page should find, then calls `montar`.
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "main/objetos_da_janela.h"
 #include "plataforma/movimento_reduzido.h"
@@ -29,18 +30,18 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
     }
     void TearDown() override {
         janela.reset();
         AvisoNoTopo::esconderAvisos();
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         girar();
         // Closed overlays and replaced parts go now, before the services they listen to.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerAreaTrabalho();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
     }

@@ -9,6 +9,7 @@
 #include "ui/terminal_view/terminal_view.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
@@ -55,7 +56,7 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         chat = new Engolidor;
         bancada = new Bancada(chat);
         auto* v = new QVBoxLayout(&janela);
@@ -68,7 +69,7 @@ protected:
     }
     void TearDown() override {
         delete bancada.data();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerAreaTrabalho();
         TurnoDoDono::TearDown();
     }
     void abrir(const QString& id, bool codigo, const QString& projeto = {}) {

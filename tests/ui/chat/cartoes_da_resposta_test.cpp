@@ -6,6 +6,7 @@
 #include "ui/chat/cartoes_da_resposta.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
@@ -82,7 +83,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         padrao = cartoes_da_resposta::perguntar();
         lumora = cartoes_da_resposta::testarNoLumora();
         navegador = cartoes_da_resposta::testarNoNavegador();
@@ -92,7 +93,7 @@ protected:
         cartoes_da_resposta::testarNoLumora() = lumora;
         cartoes_da_resposta::testarNoNavegador() = navegador;
         AvisoNoTopo::esconderAvisos();
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     cartoes_da_resposta::Pergunta padrao;
@@ -514,7 +515,7 @@ TEST_F(CartoesNaTela, TheEditsCardCountsListsAndReviewsInline) {
 
     // Without the review (no checkpoint): "Revisar" lists and opens every row, then reads
     // "Recolher"; that closes the rows while the card stays open with every edit listed.
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     CartaoDeEdicoes inline_(e);
     inline_.findChild<QPushButton*>(u"revisar"_s)->click();
     EXPECT_TRUE(inline_.aberto());
@@ -561,7 +562,7 @@ TEST_F(CartoesNaTela, TheEditsCardCountsListsAndReviewsInline) {
 
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         EntradasDoCartaoDeEdicoes v = e;
         v.edicoes = {seis[0], edicao(u"index.html"_s, u"+40 -2"_s),
                      acao(u"remover_arquivo"_s, false, u"velho.c"_s, u"-30"_s, {}, u"sem permissão\n\n"_s)};
@@ -722,7 +723,7 @@ TEST_F(CartoesNaTela, TheToolsCardTitlesAndItsRunningRows) {
 
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         QWidget coluna;
         auto* col = new QVBoxLayout(&coluna);
         auto* fechado = new CartaoDeFerramentas({acao(u"ler_arquivo"_s), acao(u"buscar_web"_s, false)},

@@ -2,6 +2,7 @@
 // messages button, which opens the inbox page beside the rail.
 
 #include "mensagens/mensagens_apoio.h"
+#include "apoio/janela_de_teste.h"
 
 #include "core/app_state/servicos.h"
 #include "data/store.h"
@@ -53,7 +54,7 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
     MensagensPage::instalar([] {
         return ServicosDaPaginaDeMensagens{&estado(), &atendente(), &servicos::store(), {}};
     });
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
     mostrarPagina();
     ASSERT_TRUE(apoio::girarAte([&] { return botaoDoTrilho() != nullptr; }, 20'000));
     botaoDoTrilho()->click();
@@ -66,7 +67,7 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
         20'000));
     EXPECT_TRUE(servicos_ui::telasNoLayout().atual());
     EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"mensagens"_s);
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
     MensagensPage::instalar(nullptr);
     girar(50);
 }
@@ -74,7 +75,7 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
 // The rail follows the inbox its page was given: once that inbox connects a channel, the
 // messages button comes, and goes again when the channel does.
 TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonFollowsThePagesInbox) {
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
     mostrarPagina();
     const auto botaoVisivel = [&] { return botaoDoTrilho() != nullptr; };
     girar(200);
@@ -83,6 +84,6 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonFollowsThePagesInbox) {
     EXPECT_TRUE(apoio::girarAte(botaoVisivel, 20'000));
     estado().limpar();
     EXPECT_TRUE(apoio::girarAte([&] { return !botaoVisivel(); }, 20'000));
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
     girar(50);
 }

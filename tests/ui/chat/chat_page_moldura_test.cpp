@@ -11,6 +11,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_de_sync_de_teste.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/programas_falsos.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
@@ -527,7 +528,7 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     servicos::missoesLongas().definirParaTeste({});
     girar();
     EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr) << "the missions are over";
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
 }
 
 TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmptyScreen) {
@@ -555,7 +556,6 @@ TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmp
 }
 
 TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) {
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
     AreaTrabalho& area = servicos_ui::areaTrabalho();
     largura(1280);
     ASSERT_NE(menuDoCabecalho(), nullptr) << "the menu is there even without a conversation";
@@ -615,7 +615,7 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
     largura::dropdownAberto(janela.get())->fechar();
     girar();
 
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
 }
 
 TEST(MolduraDoChat, WhatTheMosaicTakes) {
@@ -641,7 +641,6 @@ TEST(MolduraDoChat, WhatTheMosaicTakes) {
 }
 
 TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside) {
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
     abrir(u"aberta"_s);
     QWidget* area = achar(u"area-do-chat"_s);
     ASSERT_NE(area, nullptr);
@@ -684,7 +683,7 @@ TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside)
     largura(899);
     EXPECT_FALSE(arrastar(u"terceira"_s, true));
     EXPECT_EQ(servicos_ui::areaTrabalho().mosaico().size(), 2);
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
 }
 
 TEST_F(MolduraDaPagina, ReadingBackOffersTheWayToTheEnd) {

@@ -1,3 +1,4 @@
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
@@ -120,11 +121,11 @@ protected:
         // Streamed stretches show at once; their reveal has its own tests.
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
         refazerUpdaterDaRaiz();
         servicos::updater().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         navegador = std::make_unique<Navegador>();
         pagina = new ChatPage(false);
         navegador->definirInicio(pagina);
@@ -184,12 +185,12 @@ protected:
         avisos.reset();
         navegador.reset();
         AvisoNoTopo::esconderAvisos();
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         girar();
         servicos::updater().pararDeVigiar();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
     }
 
     // A chat ready to write in: plain chat was chosen on its empty screen.
@@ -1033,7 +1034,7 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
         conferirAvatares();
         capturar(u"chat_800_"_s + QString::fromLatin1(caso.nome) + u"_pronta"_s);
     }
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
 }
 
 TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays) {
@@ -2667,7 +2668,7 @@ TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
     girar();
     EXPECT_EQ(painel->abaAtual(), u"longa"_s);
     EXPECT_TRUE(servicos_ui::areaTrabalho().painelAberto());
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "ui/chat/chips_de_contexto.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/projetos/projeto.h"
@@ -28,11 +29,11 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::aguardar(servicos::terminais().fecharTodos());
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerAreaTrabalho();
     }
     void TearDown() override {
         apoio::aguardar(servicos::terminais().fecharTodos());
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerAreaTrabalho();
         TurnoDoDono::TearDown();
     }
     void abrir(Conversation c, QList<Message> mensagens = {}) {

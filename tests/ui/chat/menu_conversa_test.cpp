@@ -3,6 +3,7 @@
 #include "ui/base/servicos_da_interface.h"
 #include "ui/chat/menu_conversa.h"
 
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/texto/idioma.h"
@@ -88,8 +89,8 @@ TEST(MenuConversa, TheTooltipNamesTheUnreadNotices) {
 class MenuDaConversaNaTela : public Gaveta {
 public:
     void TearDown() override {
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
+        apoio::refazerAreaTrabalho();
         Gaveta::TearDown();
     }
 };

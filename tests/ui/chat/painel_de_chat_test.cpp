@@ -4,6 +4,7 @@
 #include "ui/chat/painel_de_chat.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/raiz/partes_refeitas.h"
@@ -129,7 +130,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerAreaTrabalho();
         principal = nova(u"principal"_s);
         aguardar(servicos::db().upsertConversation(principal));
         estado().conversaAberta().mudarAtual(principal);
@@ -144,7 +145,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         girar();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerAreaTrabalho();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
     }

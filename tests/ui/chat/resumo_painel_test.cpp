@@ -7,6 +7,7 @@
 #include "ui/chat/resumo_painel.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
@@ -293,7 +294,7 @@ TEST_F(ResumoDaConversa, ThumbnailsReadOnlyRegularFiles) {
 }
 
 TEST_F(ResumoDaConversa, TheBenchShortcutOpensThePanelForTheOpenConversation) {
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
     auto* chat = new QWidget;
     chat->setFocusPolicy(Qt::StrongFocus);
     QWidget janela;
@@ -317,7 +318,7 @@ TEST_F(ResumoDaConversa, TheBenchShortcutOpensThePanelForTheOpenConversation) {
     ate([&] { return doPainel->pedidosDeResumo() == 1; });
     EXPECT_FALSE(bancada->painel()->findChild<QLabel*>(u"painel-indisponivel"_s));
     delete bancada;
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
 }
 
 // The panel's colours are drawn in: a change of theme while it is shown draws it again in the

@@ -1,6 +1,7 @@
 #include "ui/chat/sanfona_de_acoes.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -122,9 +123,9 @@ protected:
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         // The window root's objects made anew, the deliveries' kept answers among them.
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
     }
-    void TearDown() override { objetos_da_janela::reiniciarParaTeste(); }
+    void TearDown() override { apoio::refazerObjetosDaJanela(); }
 };
 
 TEST_F(SanfonaNaTela, TheCardsFollowWhatTheAnswerDid) {

@@ -11,6 +11,7 @@
 #include "ui/conexoes/conexoes_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/telas_ssh.h"
 #include "apoio/traducao.h"
@@ -351,7 +352,7 @@ TEST_F(ConexoesSshTeste, OpenPermissionsFromTheTerminalPanelOpensThePageAboveIt)
     aguardar(t->conectar(conexoes_ssh::servidorDe(p)));
     l.mudouParaTeste();
     ASSERT_TRUE(acao("acao-terminal"));
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
     servicos_ui::telasNoLayout().definirHospeda(true);
     for (const bool escuro : {false, true}) {
         SCOPED_TRACE(escuro ? "dark" : "light");
@@ -385,6 +386,6 @@ TEST_F(ConexoesSshTeste, OpenPermissionsFromTheTerminalPanelOpensThePageAboveIt)
         doTerminal->fechar();
         ASSERT_TRUE(girarAte([&] { return painel() == nullptr; }, 10'000));
     }
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
     tema::aplicar(tema::Modo::claro, 1.0);
 }

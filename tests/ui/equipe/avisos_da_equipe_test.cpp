@@ -7,6 +7,7 @@
 #include "apoio/caixa_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/cliente_tls_de_teste.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/retransmissor_tls.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
@@ -354,11 +355,11 @@ public:
         conta.equipes.mensagemNaSala(geral, kBruno, u"Bom dia! A vitrine nova sobe na quarta."_s);
         conta.equipes.mensagemNaSala(geral, kAna, u"Combinado, separo as fotos até terça."_s);
         conta.equipes.mensagemNaSala(geral, kBruno, u"Veja https://exemplo.com/vitrine."_s);
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
     }
     void TearDown() override {
         navegador.reset();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         NaContaDaEquipe::TearDown();
     }
     static CaixaDaEquipe& caixa() { return servicos::caixaDaEquipe(); }

@@ -3,6 +3,7 @@
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -79,7 +80,7 @@ protected:
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({pasta.path()});
         AppState::instance().reiniciarParaTeste();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(900, 700);
@@ -90,7 +91,7 @@ protected:
         janela.reset();
         AvisoNoTopo::esconderAvisos();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         AppState::instance().reiniciarParaTeste();
         apoio::reiniciarBanco();
     }

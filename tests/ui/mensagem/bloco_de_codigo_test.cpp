@@ -1,6 +1,7 @@
 #include "ui/mensagem/bloco_de_codigo.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
@@ -47,10 +48,10 @@ struct BlocoDeCodigoTeste : ::testing::Test {
         apoio::aguardar(servicos::servidorPrevia().encerrar());
         relogio::RelogioManual::instalar();
         tema::aplicar(tema::Modo::claro, 1.0);
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         // The window root's objects made anew, the memo of coloured code among them.
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         abrir_externo::abridor() = [this](const QUrl& u) {
             abertos.append(u);
             return abrirDa;
@@ -59,7 +60,7 @@ struct BlocoDeCodigoTeste : ::testing::Test {
     void TearDown() override {
         apoio::aguardar(servicos::servidorPrevia().encerrar());
         abrir_externo::reiniciarParaTeste();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
     }
@@ -149,7 +150,7 @@ TEST_F(BlocoDeCodigoTeste, ColoursOnTheirWayAcrossTheWindowRootsResetStillArrive
     auto* b = new BlocoDeCodigo(u"python"_s, u"x = 1\nprint(x)"_s, false, &janela);
     janela.show();
     ASSERT_FALSE(b->colorido());
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     if (!b->colorido()) ASSERT_TRUE(QSignalSpy(b, &BlocoDeCodigo::colorir).wait(120'000));
     EXPECT_TRUE(b->colorido());
 }
@@ -801,7 +802,7 @@ TEST_F(BlocoDeCodigoTeste, TheCopyButtonCopiesTheFencesCodeExactly) {
         QTest::mouseClick(b->botaoDeCopia(), Qt::LeftButton);
         EXPECT_EQ(QApplication::clipboard()->text(), codigo) << codigo.toStdString();
         EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Código copiado"_s});
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
     }
 }
 

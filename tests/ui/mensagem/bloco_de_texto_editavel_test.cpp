@@ -3,6 +3,7 @@
 #include "ui/mensagem/bloco_de_texto_editavel.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -45,8 +46,8 @@ struct BlocoEditavelTeste : ::testing::Test {
         apoio::reiniciarBanco({pasta.path()});
         AppState::instance().reiniciarParaTeste();
         // The window root's objects made anew, the blocks' states among them.
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(600, 300);
@@ -57,8 +58,8 @@ struct BlocoEditavelTeste : ::testing::Test {
         janela.reset();
         AppState::instance().reiniciarParaTeste();
         apoio::reiniciarBanco();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

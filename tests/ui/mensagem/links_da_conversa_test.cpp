@@ -1,6 +1,7 @@
 #include "ui/mensagem/links_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
@@ -220,7 +221,7 @@ struct AbrirLinkTeste : ::testing::Test {
         apoio::abrirStoreDeTeste();
         relogio::RelogioManual::instalar();
         tema::aplicar(tema::Modo::claro, 1.0);
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         abrir_externo::abridor() = [this](const QUrl& u) {
             abertos.append(u);
@@ -240,7 +241,7 @@ struct AbrirLinkTeste : ::testing::Test {
     void TearDown() override {
         janela.reset();
         abrir_externo::reiniciarParaTeste();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
     }

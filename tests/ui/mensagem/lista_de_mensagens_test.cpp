@@ -1,6 +1,7 @@
 #include "ui/mensagem/lista_de_mensagens.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "main/objetos_da_janela.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/base/tema.h"
@@ -37,7 +38,7 @@ void fimDoQuadro() {
 struct ListaPreguicosa : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         lista = std::make_unique<ListaDeMensagens>();
         lista->resize(400, 300);
         lista->definirEspacamento(0);
@@ -55,7 +56,7 @@ struct ListaPreguicosa : ::testing::Test {
     void TearDown() override {
         lista.reset();
         fimDoQuadro();
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
     }
 
     void aplicar(MensagemViva* linha) {
@@ -412,7 +413,7 @@ TEST_F(ListaPreguicosa, LooksRightInBothThemes) {
 // directions.
 TEST(ListaNaLargura, TheLineReadAtTheTopStaysInPlaceAcrossAResize) {
     tema::aplicar(tema::Modo::claro, 1.0);
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     QWidget* resposta = nullptr;
     {
         ListaDeMensagens lista;
@@ -464,7 +465,7 @@ TEST(ListaNaLargura, TheLineReadAtTheTopStaysInPlaceAcrossAResize) {
             EXPECT_NEAR(noTopo(), lida, 2);
         }
     }
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
 }
 
 namespace {
@@ -594,7 +595,7 @@ TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatA
         const bool propria = *caso.folhaDaBarra != 0;
         SCOPED_TRACE(propria ? "see-through bar" : caso.modo == tema::Modo::escuro ? "dark" : "light");
         tema::aplicar(caso.modo, 1.0);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         alturas.clear();
         lista = std::make_unique<ListaDeMensagens>();
         lista->definirEspacamento(0);
@@ -991,7 +992,7 @@ TEST(ListaQueCresce, ALiveRowAsksNothingAboveTheListAndDrawsAsAFreshList) {
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
         SCOPED_TRACE(modo == tema::Modo::claro ? "light" : "dark");
         tema::aplicar(modo, 1.0);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         const QSize tamanho(520, 420);
         {
             ListaNaPagina p(tamanho);
@@ -1070,7 +1071,7 @@ TEST(ListaQueCresce, ALiveRowAsksNothingAboveTheListAndDrawsAsAFreshList) {
             p.crescer(u"m13"_s, texto);
             EXPECT_EQ(lista->verticalScrollBar()->value(), lista->verticalScrollBar()->maximum());
         }
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 }

@@ -3,6 +3,7 @@
 #include "ui/mensagem/transparencia_da_midia.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
@@ -65,14 +66,14 @@ struct MessageViewTeste : ::testing::Test {
         relogio::RelogioManual::instalar();
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         message_view::esquecerTextosPublicosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
         MovimentoReduzido::reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     static void mostrar(MessageView& v, const Message& m, ContextoDaMensagem ctx = {}, bool vivo = false) {
@@ -379,7 +380,7 @@ TEST_F(MessageViewTeste, ActionBarMetaLineAndCopyOfTheWholeAnswer) {
 // Copying an answer from its action bar says so at the top of the window, in the language of
 // the interface, for the moment the copy takes.
 TEST_F(MessageViewTeste, CopyingAnAnswerSaysCopiedAtTheTopOfTheWindow) {
-    servicos_ui::faixasDoTopo().reiniciarParaTeste();
+    apoio::refazerFaixasDoTopo();
     QWidget janela;
     janela.resize(720, 320);
     auto* coluna = new QVBoxLayout(&janela);
@@ -418,7 +419,7 @@ TEST_F(MessageViewTeste, CopyingAnAnswerSaysCopiedAtTheTopOfTheWindow) {
         apoio::salvarCaptura(&janela, escuro ? u"resposta_copiada_escuro"_s : u"resposta_copiada_claro"_s);
     }
     AvisoNoTopo::esconderAvisos();
-    servicos_ui::faixasDoTopo().reiniciarParaTeste();
+    apoio::refazerFaixasDoTopo();
 }
 
 // While a generation streams, the house service's media show where they come from; an
@@ -739,7 +740,7 @@ TEST_F(MessageViewTeste, TextsAreTranslated) {
 TEST_F(MessageViewTeste, ConversationScreens) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         QWidget tela;
         tela.setAutoFillBackground(true);
         auto* coluna = new QVBoxLayout(&tela);

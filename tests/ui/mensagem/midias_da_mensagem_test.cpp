@@ -1,6 +1,7 @@
 #include "ui/mensagem/midias_da_mensagem.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/sinal_de_fim.h"
 #include "main/objetos_da_janela.h"
@@ -75,8 +76,8 @@ TEST(MidiasPuras, TextsLabelsAndAddresses) {
 struct MidiasNaTela : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(600, 400);
@@ -89,8 +90,8 @@ struct MidiasNaTela : ::testing::Test {
         janela.reset();
         AvisoNoTopo::esconderAvisos();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
+        apoio::refazerObjetosDaJanela();
     }
     QTemporaryDir pasta;
     QString foto;

@@ -1,6 +1,7 @@
 #include "ui/mensagem/pedaco_markdown.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
@@ -45,7 +46,7 @@ struct PedacoTeste : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         // The window root's objects made anew, the editable blocks' states among them.
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
     }
 
     static EntradasDoTrecho entradas(bool compacta = false) {

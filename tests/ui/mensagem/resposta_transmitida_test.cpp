@@ -1,6 +1,7 @@
 #include "ui/mensagem/resposta_transmitida.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "main/objetos_da_janela.h"
@@ -543,7 +544,7 @@ struct PaginaDeUmaResposta {
 };
 
 TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     const QString texto =
         QString(u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
                 "coluna da conversa, frase após frase.\n\n- um item\n- outro item\n\n"_s)
@@ -592,7 +593,7 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
         EXPECT_GT(r->assentado().pedacos().size(), 1);
         EXPECT_GT(cresceu, 5);
     }
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
 }
 
 // A code block the reveal makes and grows in the tail is laid out inside before the frame too:
@@ -600,7 +601,7 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
 // does before the next step moves any widget of the row (a frame painted then would show the
 // block halfway).
 TEST_F(RespostaTransmitidaTeste, ACodeBlockGrowingInTheTailIsLaidOutWholeBeforeItsFrame) {
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     const QString texto =
         QString(u"Um parágrafo antes do código, frase após frase.\n\n```cpp\nint soma(int a, int b) {\n"
                 "    return a + b;\n}\nint dobro(int a) {\n    return 2 * a;\n}\n```\n\n"_s)
@@ -631,14 +632,14 @@ TEST_F(RespostaTransmitidaTeste, ACodeBlockGrowingInTheTailIsLaidOutWholeBeforeI
         EXPECT_EQ(r->visiveis(), texto.size());
         EXPECT_GE(blocos, 12);
     }
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
 }
 
 // However many deltas and reveal steps arrive in one turn of the event loop, the list lays its
 // rows out once in it, before its frame, and the row is then as tall as its content. Layout
 // requests the widgets post on their own afterwards find nothing to change and cost no pass.
 TEST_F(RespostaTransmitidaTeste, ManyChangesInOneTurnOfTheLoopAreLaidOutOnce) {
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     const QString texto =
         QString(u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
                 "coluna da conversa, frase após frase.\n\n"_s)
@@ -686,7 +687,7 @@ TEST_F(RespostaTransmitidaTeste, ManyChangesInOneTurnOfTheLoopAreLaidOutOnce) {
             EXPECT_EQ(lista.disposicoes(), antes + 1);
         }
     }
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
 }
 
 // A question and a streaming answer in a list kept at its end, on screen, the answer's first
@@ -759,7 +760,7 @@ QString textoQueAssenta() {
 // that move with the end are moved with their pixels, and the grown text paints only its new
 // part. What the window shows must still be, pixel for pixel, what drawing it afresh gives.
 TEST_F(RespostaTransmitidaTeste, WhatTheWindowShowsWhileStreamingIsAFreshDrawing) {
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     const QString texto = textoQueAssenta();
     {
         RespostaNaLista na(texto);
@@ -780,7 +781,7 @@ TEST_F(RespostaTransmitidaTeste, WhatTheWindowShowsWhileStreamingIsAFreshDrawing
         EXPECT_GT(comparados, 5);
         EXPECT_GT(rolou, 5) << "the view never followed the growing answer";
     }
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
 }
 
 // The paint events of the widgets inside each piece view, by the piece's key, and at every
@@ -817,7 +818,7 @@ struct PinturasDosPedacos : QObject {
 // shows the answer's column as tall as its pieces at once, and the window is what a fresh
 // drawing of it gives.
 TEST_F(RespostaTransmitidaTeste, AStepThatSettlesAPieceRepaintsNoPieceSettledBefore) {
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     const QString texto = textoQueAssenta();
     {
         // Tall enough for settled pieces (a view's worth each) to stay in sight above the tail.
@@ -863,7 +864,7 @@ TEST_F(RespostaTransmitidaTeste, AStepThatSettlesAPieceRepaintsNoPieceSettledBef
         EXPECT_GT(assentamentos, 5);
         EXPECT_GT(aVista, 10) << "too few settled pieces were in sight as others settled";
     }
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
 }
 
 // A long answer streamed faster than the reveal shows it, then finished: the pieces already
@@ -1237,7 +1238,7 @@ TEST_F(RespostaTransmitidaTeste, ASpaceSplitsWhereATextInsideItIsBuilt) {
 // scrolled to the top page by page, the rest is built and the answer ends as the same answer
 // built whole, piece for piece.
 TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBuildsTheRestAsAWholeDrawing) {
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     QString texto;
     for (int i = 0; texto.size() < 60'000; ++i)
         texto += u"## Seção %1\n\nUm parágrafo com **negrito** e `código`, frase após frase, longo o "
@@ -1351,7 +1352,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
             QApplication::processEvents();
         EXPECT_EQ(desenho(p.r), rolada);
     }
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
 }
 
 // One answer in a list of messages, 600 by 400, the view following its end.
@@ -1393,7 +1394,7 @@ struct ListaDeUmaResposta {
 // the frame does not show. Drawn whole, it looks exactly as the same text built finished from
 // the start, pixel for pixel, at its end and at its top, light and dark.
 TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamBuildsWhatItsFrameShowsAndDrawsAsAFreshBuild) {
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     QString texto;
     for (int i = 0; texto.size() < 30'000; ++i)
         texto += u"## Seção %1\n\nUm parágrafo com **negrito** e `código`, frase após frase, longo o "
@@ -1477,7 +1478,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamBuildsWhatItsFrameShowsAndDrawsA
             << apoio::salvarCaptura(topoTransmitido, u"topo_transmitido"_s).toStdString() << " "
             << apoio::salvarCaptura(topoDoZero, u"topo_do_zero"_s).toStdString();
     }
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
 }
 
 // The end of a long stream on a busy core, where every view takes a whole slice to build: the
@@ -1485,7 +1486,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamBuildsWhatItsFrameShowsAndDrawsA
 // after the end still shows no space in sight and its last view drawn, whatever block ends the
 // answer.
 TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamOnABusyCoreBuildsOneViewPerEventAndFillsItsFrame) {
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     QString corpo;
     for (int i = 0; corpo.size() < 30'000; ++i)
         corpo += u"## Seção %1\n\n"_s.arg(i) +
@@ -1554,7 +1555,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamOnABusyCoreBuildsOneViewPerEvent
         EXPECT_EQ(lento.maisPorEvento, 1);
         EXPECT_EQ(r->textosDasVistas().join(QString()), texto);
     }
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
 }
 
 // A long finished answer seen at its end and at its top, its middle still spaces: a drag from

@@ -1,4 +1,5 @@
 #include "ui/mensagem/respostas_intercaladas.h"
+#include "apoio/janela_de_teste.h"
 
 #include "core/base/relogio.h"
 #include "core/texto/contexto_interno.h"
@@ -181,14 +182,14 @@ struct CorpoTeste : ::testing::Test {
         relogio::RelogioManual::instalar();
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         esquecerTextosPublicosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
         MovimentoReduzido::reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
     }
     static EntradasDoCorpo entradas(const QString& id, const QString& texto, QList<AcaoDaIa> acoes,
                                     bool vivo) {

@@ -1,6 +1,7 @@
 #include "ui/mensagem/tabela_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -37,13 +38,13 @@ struct TabelaTeste : ::testing::Test {
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerAreaTrabalho();
+        apoio::refazerObjetosDaJanela();
         AppState::instance().reiniciarParaTeste();
     }
 };

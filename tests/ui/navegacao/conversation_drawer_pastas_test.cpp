@@ -2,6 +2,7 @@
 #include "ui/navegacao/conversation_drawer.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/sshd_local.h"
 #include "core/app_state/lista/organizacao_da_lista.h"
 #include "core/terminal/terminal.h"
@@ -40,7 +41,7 @@ class GavetaPastas : public Gaveta {
 public:
     void TearDown() override {
         abrir_externo::reiniciarParaTeste();
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         Gaveta::TearDown();
     }
     // The panel open over the drawer's window now, or null.

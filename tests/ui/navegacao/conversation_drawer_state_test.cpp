@@ -1,4 +1,5 @@
 #include "apoio/banco_de_teste.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "ui/navegacao/conversation_drawer_state.h"
 
@@ -209,7 +210,7 @@ TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
     area.fecharDoMosaico(u"c1"_qs);
     EXPECT_EQ(reconstrucoes->count(), escondida);
     EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando) << "still captured while hidden";
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
 }
 
 TEST_F(FiacaoDaGaveta, ThePermanentSidePanelRefreshesTheUnreadCount) {

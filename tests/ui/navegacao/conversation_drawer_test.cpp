@@ -11,6 +11,7 @@
 #include "apoio/captura.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -734,7 +735,7 @@ TEST_F(Gaveta, TheOpenConversationIsMarkedAgainWhenAScreenOverTheChatCloses) {
     servicos_ui::telasNoLayout().fechar();
     girar();
     EXPECT_EQ(marcadas(), QStringList{u"c1"_qs});
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
 }
 
 // Opening a finished, unseen conversation clears its mark while the drawer builds; the

@@ -1,6 +1,7 @@
 // The navigation rail: which destinations show, the badges, the account menu of a guest and
 // of a signed-in account, the sign-out question, the operators' tools and screens.
 
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "mensagens/mensagens_estado.h"
@@ -184,7 +185,7 @@ public:
         QFile::remove(Store::caminhoDasPreferencias());
         apoio::aguardar(servicos::store().init());
         AppState::instance().reiniciarParaTeste();
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         janela = std::make_unique<QWidget>();
         janela->resize(600, 760);
     }
@@ -192,7 +193,7 @@ public:
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppState::instance().reiniciarParaTeste();
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         Idioma::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -424,7 +425,7 @@ TEST_F(TrilhoNaTela, BothAccountMenusListTheSamePagesAndAPageOpensItsScreen) {
     EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, menu_da_conta::idDaTela(u"Habilidades"_qs));
     std::unique_ptr<QWidget> pagina(servicos_ui::telasNoLayout().atual()->construtor());
     EXPECT_EQ(pagina->objectName(), u"pagina-habilidades");
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
 
     // The menu as a person opens it, light and dark; a click on a page opens it.
     janela->resize(600, 760);

@@ -3,6 +3,7 @@
 #include "ui/navegacao/menu_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/assincrono.h"
@@ -32,7 +33,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({pasta.path()});
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(900, 700);
@@ -94,7 +95,7 @@ protected:
     void TearDown() override {
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        apoio::refazerFaixasDoTopo();
         apoio::reiniciarBanco();
     }
 

@@ -6,6 +6,7 @@
 
 #include "apoio/aparelho_que_compartilha.h"
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -77,8 +78,8 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         abrir_externo::abridor() = [this](const QUrl& u) {
             fora << u.toString();
             return true;
@@ -93,8 +94,8 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         abrir_externo::reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
     }
     Projeto projeto() const {
         Projeto p;
@@ -378,8 +379,8 @@ protected:
         if (!sshdInstalado())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         ASSERT_TRUE(ligarSshd());
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         QDir d(raiz);
         for (int i = 0; i < 30; ++i)
@@ -390,8 +391,8 @@ protected:
         ASSERT_TRUE(terminal().conectado());
     }
     void TearDown() override {
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         apoio::TelasSsh::TearDown();
     }
     static void aguardar(QCoro::Task<> t) { apoio::aguardar(std::move(t)); }

@@ -6,6 +6,7 @@
 
 #include "ui/projeto/projeto_painel.h"
 
+#include "apoio/janela_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -63,8 +64,8 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
         Projeto projeto;
         projeto.nome = u"grande"_s;
@@ -79,8 +80,8 @@ protected:
     }
     void TearDown() override {
         painel.reset();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
     }
     // Waits until the tree shows `n` rows, its work done.
     bool linhasSao(int n) {

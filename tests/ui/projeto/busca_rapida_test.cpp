@@ -9,6 +9,7 @@
 #include "ui/projeto/projeto_painel.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
@@ -90,7 +91,7 @@ class BuscaRapidaDoPainel : public ::testing::Test {
 protected:
     void SetUp() override {
         refazerParteDaRaiz<InteligenciaProjeto>();
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         abrir_externo::abridor() = [this](const QUrl& u) {
             abertos << u.toLocalFile();
             return true;

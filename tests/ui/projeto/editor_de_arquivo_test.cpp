@@ -6,6 +6,7 @@
 #include "ui/projeto/editor_de_arquivo.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -62,8 +63,8 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         EditorDeArquivo::esquecerPosicoesParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
         apoio::escreverArquivo(raiz + u"/LEIA.md"_s, "# leia\n");
@@ -74,8 +75,8 @@ protected:
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     Projeto projeto() const {
@@ -1040,7 +1041,7 @@ TEST_F(EditorDoProjeto, ComparingShowsTheUnsavedLinesAgainstTheSavedText) {
 // ---- Temporary copies of a server's or another device's files
 
 TEST(CopiasPrivadas, LiveInAnOwnerOnlyFolderAndGoWithTheirLastTab) {
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     const std::optional<QString> copia = copias_do_visualizador::guardar("%PDF-1.4 segredo", u"pdf"_s);
     ASSERT_TRUE(copia);
     struct stat st {};
@@ -1057,14 +1058,14 @@ TEST(CopiasPrivadas, LiveInAnOwnerOnlyFolderAndGoWithTheirLastTab) {
     EXPECT_TRUE(QFile::exists(*copia)) << "a tab still shows it";
     servicos_ui::visualizadoresDeArquivo().fechar(u"c"_s, 0);
     EXPECT_FALSE(QFile::exists(*copia));
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
 }
 
 // Copies live only as long as a tab needs them, also while the program runs on: a deleted
 // conversation's tabs take theirs with them, another conversation's stay, and the folder goes
 // with its last copy (the next copy gets a new owner-only folder).
 TEST(CopiasPrivadas, ADeletedConversationTakesItsCopiesAndTheLastTakesTheFolder) {
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     struct Aba {
         QString conversa;
         QString copia;
@@ -1107,7 +1108,7 @@ TEST(CopiasPrivadas, ADeletedConversationTakesItsCopiesAndTheLastTakesTheFolder)
     ASSERT_EQ(::stat(QFile::encodeName(copias_do_visualizador::pasta()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(QFile::exists(*nova));
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
 }
 
 // Measures of the interface thread run alone (the suite's name ends in "SemTravar").

@@ -6,6 +6,7 @@
 #include "ui/projeto/execucoes_do_projeto.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
@@ -99,8 +100,8 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         raiz = QDir(pasta.path()).canonicalPath();
         refazerParteDaRaiz<InteligenciaProjeto>();
         apoio::escreverArquivo(raiz + u"/api_test.py"_s, "def test_x():\n    assert True\n");
@@ -112,8 +113,8 @@ protected:
         AvisoNoTopo::esconderAvisos();
         servicos::tarefas().reiniciarParaTeste();
         apoio::reiniciarPermissoes();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         tema::aplicar(tema::Modo::claro, 1.0);

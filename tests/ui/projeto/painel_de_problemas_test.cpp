@@ -5,6 +5,7 @@
 #include "ui/projeto/painel_de_problemas.h"
 
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
@@ -129,8 +130,8 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         EditorDeArquivo::esquecerPosicoesParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
         apoio::escreverArquivo(raiz + u"/principal.cpp"_s,
@@ -140,8 +141,8 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         apoio::reiniciarPermissoes();
-        objetos_da_janela::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
+        apoio::refazerAreaTrabalho();
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
     }

@@ -11,6 +11,7 @@
 
 #include "apoio/acesso_do_processo.h"
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
@@ -545,7 +546,7 @@ protected:
         servicos::projetos().registrar(projeto);
         servicos::projetos().irPara(projeto.nome);
         tema::aplicar(tema::Modo::claro, 1.0);
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerAreaTrabalho();
         c = nova(u"c1"_s);
         c.projeto = projeto.nome;
         c.codigo = true;
@@ -570,7 +571,7 @@ protected:
         delete bancada.data();
         // The project panel's editor look-up runs processes of its own: it ends before the next test.
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        apoio::refazerAreaTrabalho();
         AppState::instance().refazerMemoriaDosProjetosParaTeste();
         TurnoDoDono::TearDown();
     }

@@ -3,6 +3,7 @@
 #include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/forja_falsa.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/origem_ssh.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
@@ -71,7 +72,7 @@ protected:
         apoio::agentesDeTeste().aoOrientar = nullptr;
         delete pagina;
         girar();
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         TurnoDoDono::TearDown();
     }
     void abrir() {
@@ -338,7 +339,7 @@ TEST_F(PaginaGitParalela, AnAccountSwitchLeavesOnlyItsNotice) {
 }
 
 TEST_F(PaginaGitParalela, ARowOfTheParallelTabOpensThePage) {
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
     servicos_ui::telasNoLayout().definirHospeda(true);
     QWidget janela;
     new QVBoxLayout(&janela);

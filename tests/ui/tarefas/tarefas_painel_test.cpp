@@ -2,6 +2,7 @@
 
 #include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
@@ -187,7 +188,7 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
         apoio::agentesDeTeste().aoPausar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"pausar "_s + t.id;
@@ -212,7 +213,7 @@ protected:
         apoio::agentesDeTeste().aoOrientar = nullptr;
         AvisoNoTopo::esconderAvisos();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        objetos_da_janela::reiniciarParaTeste();
+        apoio::refazerObjetosDaJanela();
         girar();
         TurnoDoDono::TearDown();
     }

@@ -2,6 +2,7 @@
 
 #include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/estado_apoio.h"
@@ -62,7 +63,7 @@ protected:
             feitas << u"retomar "_s + t.id;
             co_return true;
         };
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         servicos_ui::telasNoLayout().definirHospeda(true);
         janela.resize(460, 520);
         new QVBoxLayout(&janela);
@@ -73,7 +74,7 @@ protected:
         apoio::agentesDeTeste().aoCancelar = nullptr;
         apoio::agentesDeTeste().aoRetomar = nullptr;
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        apoio::refazerTelasNoLayout();
         aguardar(servicos::terminais().fecharTodos());
         girar();
         TurnoDoDono::TearDown();

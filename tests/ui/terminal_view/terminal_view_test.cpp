@@ -7,6 +7,7 @@
 
 #include "apoio/area_de_teste.h"
 #include "apoio/captura.h"
+#include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
@@ -147,7 +148,7 @@ TEST_F(TelaDoTerminalTeste, TheBenchShortcutsGoFirstFromTheScreen) {
     QTest::keyClicks(v->tela(), u"ls"_s);
     EXPECT_EQ(recebido, QString(QChar(11)) + u"ls"_s);
     v->terminal()->emulador().aoDigitar = nullptr;
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerAreaTrabalho();
 }
 
 TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
@@ -176,7 +177,7 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     EXPECT_FALSE(v->findChild<QPushButton*>(u"abrir-de-novo"_s)->isVisible());
     auto* permissoes = v->findChild<QPushButton*>(u"abrir-permissoes"_s);
     ASSERT_TRUE(permissoes->isVisible());
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
     servicos_ui::telasNoLayout().definirHospeda(true);
     QTest::mouseClick(permissoes, Qt::LeftButton);
     const std::optional<TelaNoLayout>& aberta = servicos_ui::telasNoLayout().atual();
@@ -187,7 +188,7 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     auto* pagina_ = qobject_cast<PermissoesPage*>(pagina.get());
     ASSERT_NE(pagina_, nullptr);
     EXPECT_NE(pagina_->seletorDe(Capacidade::terminalLocal), nullptr);
-    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    apoio::refazerTelasNoLayout();
     // Allowed again, the notice leaves the permissions button behind.
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     t->avisarMudanca();
@@ -444,8 +445,8 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
     p.onde = u"local"_s;
     p.caminho = pasta.path();
     servicos::projetos().abrir(p);
-    objetos_da_janela::reiniciarParaTeste();
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
+    apoio::refazerAreaTrabalho();
 
     auto v = vista(QString());
     Terminal& t = *v->terminal();
@@ -509,7 +510,7 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     p.caminho = pasta.path();
     servicos::projetos().abrir(p);
     ASSERT_TRUE(aguardar(servicos::store().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
-    objetos_da_janela::reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
     AvisoNoTopo::esconderAvisos();
 
     auto v = vista(QString());
@@ -660,8 +661,8 @@ TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
     p.onde = u"local"_s;
     p.caminho = pasta.path();
     servicos::projetos().abrir(p);
-    objetos_da_janela::reiniciarParaTeste();
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    apoio::refazerObjetosDaJanela();
+    apoio::refazerAreaTrabalho();
 
     auto v = vista(QString());
     Terminal& t = *v->terminal();
