@@ -194,11 +194,11 @@ TEST_F(RelatoAutomaticoTest, SendsACleanedRedactedReportToTheAccountServer) {
 }
 
 TEST_F(RelatoAutomaticoTest, ASelectionErrorCarriesTheSelectionFiguresWhenAllowed) {
+    DiagnosticoDeSelecao::reiniciarParaTeste();
     enviarDeVerdade();
     servidor.roteirizar("POST", u"/api/v1/zu/relato-automatico"_qs, Roteiro::json(200, "{}"));
     // What the answers' selection containers did: three opened, one closed, a clear that
     // ended, one that failed and one still walking its pieces.
-    DiagnosticoDeSelecao::reiniciarParaTeste();
     for (int i = 0; i < 3; ++i)
         DiagnosticoDeSelecao::abriuDelegado();
     DiagnosticoDeSelecao::fechouDelegado();
