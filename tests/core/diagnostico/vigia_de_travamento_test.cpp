@@ -1,4 +1,5 @@
 #include "core/diagnostico/vigia_de_travamento.h"
+#include "apoio/diagnosticos_de_teste.h"
 
 #include "apoio/agentes_de_teste.h"
 #include "apoio/tarefa.h"
@@ -12,10 +13,10 @@ class VigiaDeTravamentoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        VigiaDeTravamento::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
     }
     void TearDown() override {
-        VigiaDeTravamento::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
         relogio::RelogioManual::desinstalar();
     }
 };
