@@ -1,6 +1,7 @@
 // Translation of interface texts and the choice of the interface language.
 
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/idioma_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
@@ -24,8 +25,8 @@ const idioma_tabelas::Registro registroDaArea(tabelaDaArea);
 
 class IdiomaTeste : public ::testing::Test {
 protected:
-    void SetUp() override { Idioma::reiniciarParaTeste(); }
-    void TearDown() override { Idioma::reiniciarParaTeste(); }
+    void SetUp() override { apoio::refazerIdioma(); }
+    void TearDown() override { apoio::refazerIdioma(); }
 };
 } // namespace
 

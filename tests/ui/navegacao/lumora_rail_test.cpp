@@ -2,6 +2,7 @@
 // of a signed-in account, the sign-out question, the operators' tools and screens.
 
 #include "apoio/store_de_teste.h"
+#include "apoio/idioma_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "mensagens/mensagens_estado.h"
 #include "ui/base/servicos_da_interface.h"
@@ -193,7 +194,7 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppState::instance().reiniciarParaTeste();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     LumoraRail* trilho(bool simples, ChamadasDoTrilho c) {

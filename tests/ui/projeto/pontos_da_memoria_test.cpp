@@ -5,6 +5,7 @@
 // overwritten nor reported restored. Grabs light and dark.
 
 #include "core/app_state/app_state.h"
+#include "apoio/idioma_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/projeto/memoria_projeto_ui.h"
@@ -105,7 +106,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         apoio::reiniciarPermissoes();
         CheckpointsGitProjeto::reiniciarParaTeste();
         objetosDaRaiz().refazerCheckpointsParaTeste();
@@ -127,7 +128,7 @@ protected:
         objetosDaRaiz().refazerCheckpointsParaTeste();
         AppState::instance().refazerMemoriaDosProjetosParaTeste();
         apoio::reiniciarPermissoes();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     static AnfitriaoMemoriaProjeto anfitriao() {
