@@ -148,6 +148,35 @@ TEST_F(IdiomaTeste, TheSavedChoiceComesFromTheStoreAndReviewFollowsTheDevice) {
     EXPECT_FALSE(Idioma::revisar());
 }
 
+// A fresh choice, as the next case gets it, keeps nothing of the one before: not its language,
+// not where it saved, not the device's locales a case gave; Qt's own texts are Portuguese again.
+TEST_F(IdiomaTeste, AFreshChoiceKeepsNothingOfTheOneBefore) {
+    int gravadas = 0;
+    Idioma::Preferencia preferencia;
+    preferencia.dono = &gravadas;
+    preferencia.ler = [] { return QString(); }; // the device's language
+    preferencia.gravar = [&gravadas](QString) -> QCoro::Task<> {
+        ++gravadas;
+        co_return;
+    };
+    Idioma::definirLocaisDoAparelhoParaTeste(QStringList{QStringLiteral("ja-JP")});
+    Idioma::iniciar(std::move(preferencia));
+    ASSERT_EQ(Idioma::codigo(), QStringLiteral("ja"));
+
+    apoio::refazerIdioma();
+    EXPECT_EQ(Idioma::codigo(), QStringLiteral("pt"));
+    EXPECT_EQ(Idioma::texto(QStringLiteral("Nova conversa")), QStringLiteral("Nova conversa"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    // The device's language is the system's again, not the case's Japanese.
+    if (!QLocale::system().uiLanguages().join(u' ').startsWith(u"ja")) {
+        Idioma::aplicar(QString());
+        EXPECT_NE(Idioma::codigo(), QStringLiteral("ja"));
+    }
+    apoio::aguardar(Idioma::trocar(QStringLiteral("es")));
+    EXPECT_EQ(gravadas, 0);
+    EXPECT_EQ(Idioma::codigo(), QStringLiteral("es"));
+}
+
 TEST_F(IdiomaTeste, ConversationTitlesAreTrimmedAndTheDefaultIsTranslated) {
     Idioma::aplicar(QStringLiteral("en"));
     EXPECT_EQ(idioma::tituloDaConversa(QStringLiteral("  Plano de viagem  ")),
