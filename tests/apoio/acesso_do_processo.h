@@ -5,6 +5,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/checkpoints/anfitriao_do_acesso.h"
+#include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/permissoes/permissoes.h"
 #include "data/store.h"
 
@@ -15,6 +16,11 @@ public:
     Permissoes& permissoes() override { return servicos::permissoes(); }
     Store& store() override { return servicos::store(); }
 };
+
+// The next case's git point work waits in fresh queues, as a fresh process's does.
+inline void refazerFilasDosPontosGit() {
+    CheckpointsGitProjeto::reiniciarParaTeste();
+}
 
 inline AcessoDoProcesso& acessoDoProcesso() {
     static AcessoDoProcesso acesso;
