@@ -5,6 +5,7 @@
 // the memory texts' table.
 
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
+#include "apoio/acesso_do_processo.h"
 #include "apoio/idioma_de_teste.h"
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
@@ -66,7 +67,7 @@ protected:
         aguardar(servicos::store().setContaLocal(u"Ana"_s));
         apoio::refazerIdioma();
         apoio::reiniciarPermissoes();
-        CheckpointsGitProjeto::reiniciarParaTeste();
+        apoio::refazerFilasDosPontosGit();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_pasta.isValid());
         raiz = QFileInfo(_pasta.path()).canonicalFilePath() + u"/app"_s;

@@ -108,7 +108,7 @@ protected:
         apoio::abrirStoreDeTeste();
         apoio::refazerIdioma();
         apoio::reiniciarPermissoes();
-        CheckpointsGitProjeto::reiniciarParaTeste();
+        apoio::refazerFilasDosPontosGit();
         objetosDaRaiz().refazerCheckpointsParaTeste();
         AppState::instance().refazerMemoriaDosProjetosParaTeste();
         aguardar(servicos::store().setContaLocal(u"ana"_s));
@@ -697,7 +697,7 @@ protected:
         projeto_ssh_teste::ProjetoEmSsh::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         AppState::instance().refazerMemoriaDosProjetosParaTeste();
-        CheckpointsGitProjeto::reiniciarParaTeste();
+        apoio::refazerFilasDosPontosGit();
         apoio::criarRepositorio(raiz);
         apoio::escreverArquivo(raiz + u"/notas.txt"_s, "antes\n");
         apoio::git(raiz, {u"add"_s, u"."_s});
