@@ -1,5 +1,7 @@
 #include "main.h"
 
+#include "core/app_state/diagnosticos_da_raiz.h"
+#include "core/app_state/idioma_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/base/depuracao.h"
@@ -83,6 +85,9 @@ extern "C" void lumora_registrar_canais_do_host(int argc, char** argv) {
 }
 
 extern "C" int lumora_main(int argc, char** argv) {
+    // Before anything can set an activity tag or count a failure.
+    diagnosticos_da_raiz::ligar();
+    idioma_da_raiz::ligar();
     const qint64 pai = fim_com_o_pai::paiAtual();
     memoria_livre::fixarLimiarDoMapeamento();
     QStringList argumentos;

@@ -1,6 +1,7 @@
 // Cost of translating interface texts (every screen build runs it for every text)
 // and of indexing a table the size of the interface's.
 
+#include "core/app_state/idioma_da_raiz.h"
 #include "core/texto/idioma.h"
 #include "core/texto/idioma_tabelas.h"
 
@@ -59,6 +60,8 @@ BENCHMARK(indexarTabela)->Arg(6400);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // As the program does at start-up: the language choice is the root's.
+    idioma_da_raiz::ligar();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -149,7 +149,7 @@ void medirJuncao(benchmark::State& estado, bool remoto) {
     double maiorMs = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
-        CheckpointsGitProjeto::reiniciarParaTeste();
+        apoio::refazerFilasDosPontosGit();
         const std::unique_ptr<RepositorioDaJuncao> r = prepararJuncao();
         if (r->ponto.id.isEmpty()) {
             estado.SkipWithError("the point was not recorded");

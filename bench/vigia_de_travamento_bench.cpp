@@ -2,6 +2,9 @@
 // The 250 ms tick costs arithmetic only while nothing froze; the heartbeat worker's
 // round trip must stay well inside its 500 ms limit.
 
+#include "core/app_state/diagnosticos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/diagnostico/diagnosticos_do_processo.h"
 #include "core/diagnostico/pulso_isolado.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 
@@ -31,6 +34,8 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 
 static void BM_Marcar(benchmark::State& estado) {
+    // As the program does at start-up: the tag and the watch are the root's diagnostics.
+    diagnosticos_da_raiz::ligar();
     VigiaDeTravamento::iniciarCronometro();
     const QString etapas[] = {QStringLiteral("markdown:montar"), QStringLiteral("cartao:montar"),
                               QStringLiteral("streaming")};
@@ -47,7 +52,8 @@ static void BM_Marcar(benchmark::State& estado) {
 BENCHMARK(BM_Marcar);
 
 static void BM_TickEmDia(benchmark::State& estado) {
-    VigiaDeTravamento::reiniciarParaTeste();
+    diagnosticos_da_raiz::ligar();
+    refazerParteDaRaiz<DiagnosticosDoProcesso>();
     VigiaDeTravamento::iniciarSemTickParaTeste();
     const long antes = alocacoes.load();
     for (auto _ : estado)

@@ -2,6 +2,8 @@
 // mode and a fresh temporary HOME (with XDG folders inside it), removed at the end.
 
 #include "apoio/banco_de_teste.h"
+#include "core/app_state/diagnosticos_da_raiz.h"
+#include "core/app_state/idioma_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/git/git_nos_projetos.h"
@@ -26,6 +28,9 @@
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does, before anything can set an activity tag or count a failure.
+    diagnosticos_da_raiz::ligar();
+    idioma_da_raiz::ligar();
 
     QTemporaryDir casa(QDir::tempPath() + QStringLiteral("/lumora-teste-XXXXXX"));
     if (!casa.isValid()) {

@@ -1,4 +1,5 @@
 #include "ia_local/servidor_local/controlador_servidor_local.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
@@ -339,7 +340,7 @@ TEST_F(ControladorServidorLocalComMotor, WithLocalAiOffTheStartSaysToTurnItOnFir
     Idioma::aplicar(u"en"_s);
     ligar();
     EXPECT_EQ(controlador().erro(), u"Turn on local AI first."_s);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     ia->config.ativo = true;
     ligar();
     EXPECT_TRUE(controlador().ligado()) << controlador().erro().toStdString();

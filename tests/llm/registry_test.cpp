@@ -2,6 +2,7 @@
 // the application version, and the official runtime's stand-in refusal.
 
 #include "llm/registry.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/tarefa.h"
 #include "core/texto/idioma.h"
@@ -132,7 +133,7 @@ TEST_F(RegistryTest, TheOfficialRuntimeRefusesAClientThatIsNotInstalled) {
     ProviderProfile p = conta;
     EXPECT_THROW(apoio::aguardar(t->models({}, p)), LlmException);
     runtime_oficial::pastasAntesDoPathParaTeste().reset();
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The tool loop driven by a scripted transport and a fake executor, on the manual clock.
 
 #include "llm/transport_laco.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
@@ -148,7 +149,7 @@ protected:
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
     }
 
     EntradaDoLaco entrada() {

@@ -1,4 +1,5 @@
 #include "apoio/avisos_do_processo.h"
+#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/banco_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "main/inicio.h"
@@ -121,7 +122,7 @@ struct Inicio : ::testing::Test {
         apoio::refazerBandeja();
         janela_secundaria::desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.
-        VigiaDeTravamento::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
         servicos::statusDasConversas().reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;

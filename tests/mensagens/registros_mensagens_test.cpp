@@ -1,4 +1,5 @@
 #include "mensagens/conta_mensageiro.h"
+#include "apoio/idioma_de_teste.h"
 #include "mensagens/registros_mensagens.h"
 
 #include "core/texto/idioma.h"
@@ -23,8 +24,8 @@ MensagemMsg msg(const QString& conta, const QString& origem, bool minha) {
 
 class RegistrosMensagens : public ::testing::Test {
 protected:
-    void SetUp() override { Idioma::reiniciarParaTeste(); }
-    void TearDown() override { Idioma::reiniciarParaTeste(); }
+    void SetUp() override { apoio::refazerIdioma(); }
+    void TearDown() override { apoio::refazerIdioma(); }
 };
 
 } // namespace
@@ -63,7 +64,7 @@ TEST_F(RegistrosMensagens, OnlyWebsiteVisitorsAreHiddenByTheFilter) {
     EXPECT_EQ(site.previa(), u"Mensagem ocultada (conteúdo impróprio)"_s);
     Idioma::aplicar(u"en"_s);
     EXPECT_EQ(site.previa(), u"Message hidden (inappropriate content)"_s);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 
     MensagemMsg whats = msg(u"whatsapp:1"_s, u"webhook"_s, false);
     whats.texto = site.texto;

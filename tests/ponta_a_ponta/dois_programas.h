@@ -7,6 +7,7 @@
 // other through marks kept by the stand-in's control routes.
 
 #include "apoio/avisos_do_processo.h"
+#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -273,7 +274,7 @@ protected:
             } catch (...) {
             }
         apoio::refazerBandeja();
-        VigiaDeTravamento::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
         servicos::statusDasConversas().reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;

@@ -6,6 +6,7 @@
 // main window under capturas/ponta_a_ponta/.
 
 #include "apoio/avisos_do_processo.h"
+#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
@@ -308,7 +309,7 @@ protected:
         } catch (...) {
         }
         apoio::refazerBandeja();
-        VigiaDeTravamento::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
         servicos::statusDasConversas().reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;

@@ -5,6 +5,7 @@
 // behind are dropped and the vault is the desktop's, on a service name of the run.
 
 #include "apoio/avisos_do_processo.h"
+#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
@@ -51,7 +52,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     apoio::refazerContadorIcone([](int, QString) -> QCoro::Task<> { co_return; });
     refazerParteDaRaiz<AtualizadorDeProvedores>();
     servicos::statusDasConversas().reiniciarParaTeste();
-    VigiaDeTravamento::reiniciarParaTeste();
+    apoio::refazerDiagnosticos();
     servicos::updater().trabalhoEmCurso = nullptr;
     InstanciaUnica::instance().reiniciarParaTeste();
     objetos_da_janela::daRaiz().refazerDeepLinksParaTeste();

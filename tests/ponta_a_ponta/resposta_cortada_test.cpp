@@ -6,6 +6,7 @@
 // view says so. Pictures go under capturas/ponta_a_ponta/.
 
 #include "apoio/avisos_do_processo.h"
+#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
@@ -160,7 +161,7 @@ protected:
         } catch (...) {
         }
         apoio::refazerBandeja();
-        VigiaDeTravamento::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();
         InstanciaUnica::instance().reiniciarParaTeste();

@@ -2,6 +2,7 @@
 // the walk's caps, each scope's section and the failures that end the whole collection.
 
 #include "sinapses/analise_pc.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/tarefa.h"
 #include "core/automacoes/automacoes.h"
@@ -48,9 +49,9 @@ class AnaliseDoComputador : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
     }
-    void TearDown() override { Idioma::reiniciarParaTeste(); }
+    void TearDown() override { apoio::refazerIdioma(); }
     QString em(const QString& rel) const { return dir.path() + u'/' + rel; }
 
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 // and a close during the collection that drops its late result.
 
 #include "ui/sinapses/dialogo_analise_pc.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
@@ -30,7 +31,7 @@ namespace {
 class DialogoDaAnalise : public ::testing::Test {
 protected:
     void SetUp() override {
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         tema::aplicar(tema::Modo::claro, 1.0);
         liberar.setSingleShot(true);
     }

@@ -3,6 +3,7 @@
 // changes into one pass and offers what the evidence holds.
 
 #include "sinapses/fontes_dos_alertas.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/tarefa.h"
@@ -32,8 +33,8 @@ protected:
     // The program's: a load a case leaves running ends on the state the next case made again.
     apoio::SinapsesDeTeste& sinapses = apoio::sinapsesDoPrograma();
 
-    void SetUp() override { Idioma::reiniciarParaTeste(); }
-    void TearDown() override { Idioma::reiniciarParaTeste(); }
+    void SetUp() override { apoio::refazerIdioma(); }
+    void TearDown() override { apoio::refazerIdioma(); }
     Zerudad lia{u"lia"_s, u"Lia"_s};
 };
 

@@ -2,56 +2,48 @@
 
 namespace {
 
-struct Estado {
-    atividade::Cronometro cronometro = nullptr;
-    QString etapa;
-    std::optional<qint64> etapaEmUs;
-    std::optional<EtapaAnterior> anterior;
-};
-
-Estado& estado() {
-    static Estado e;
-    return e;
-}
+atividade::Fonte g_fonte = nullptr;
 
 } // namespace
 
 namespace atividade {
 
-void marcar(const QString& etapa) {
-    Estado& e = estado();
-    const qint64 agora = e.cronometro ? e.cronometro() : 0;
-    if (e.etapaEmUs && agora >= *e.etapaEmUs) {
+void Registro::marcar(const QString& etapa) {
+    const qint64 agora = _cronometro ? _cronometro() : 0;
+    if (_etapaEmUs && agora >= *_etapaEmUs) {
         // Moving the old text keeps this free of allocations.
-        e.anterior = EtapaAnterior{std::move(e.etapa), (agora - *e.etapaEmUs) / 1000};
+        _anterior = EtapaAnterior{std::move(_etapa), (agora - *_etapaEmUs) / 1000};
     } else {
-        e.anterior.reset();
+        _anterior.reset();
     }
-    e.etapa = etapa;
-    e.etapaEmUs = agora;
+    _etapa = etapa;
+    _etapaEmUs = agora;
+}
+
+void instalar(Fonte fonte) {
+    g_fonte = fonte;
+}
+
+void marcar(const QString& etapa) {
+    if (g_fonte) g_fonte().marcar(etapa);
 }
 
 const QString& etapa() {
-    return estado().etapa;
+    static const QString nenhuma;
+    return g_fonte ? g_fonte().etapa() : nenhuma;
 }
 
 std::optional<qint64> etapaEmUs() {
-    return estado().etapaEmUs;
+    return g_fonte ? g_fonte().etapaEmUs() : std::nullopt;
 }
 
 const std::optional<EtapaAnterior>& anterior() {
-    return estado().anterior;
+    static const std::optional<EtapaAnterior> nenhuma;
+    return g_fonte ? g_fonte().anterior() : nenhuma;
 }
 
 void definirCronometro(Cronometro cronometro) {
-    estado().cronometro = cronometro;
-}
-
-void reiniciarParaTeste() {
-    Estado& e = estado();
-    e.etapa.clear();
-    e.etapaEmUs.reset();
-    e.anterior.reset();
+    if (g_fonte) g_fonte().definirCronometro(cronometro);
 }
 
 } // namespace atividade

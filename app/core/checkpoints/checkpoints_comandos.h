@@ -31,6 +31,7 @@
 
 #include "core/base/json.h"
 #include "core/checkpoints/checkpoint.h"
+#include "core/checkpoints/filas_dos_pontos_git.h"
 #include "core/checkpoints/checkpoint_runtime.h"
 #include "core/checkpoints/snapshots_projeto.h"
 #include "core/checkpoints/ticket_de_comando.h"
@@ -100,7 +101,7 @@ struct RegistroCheckpointComando {
 // write scope a capture or a restore runs in) and what the files they capture and restore are
 // reached through. The root answers it with its process objects as they are at each call (a
 // test that replaces one is seen at once).
-class AnfitriaoDosCheckpoints : public virtual AnfitriaoDoAcessoAosArquivos {};
+class AnfitriaoDosCheckpoints : public virtual AnfitriaoDosPontosGit {};
 
 class CheckpointsComandos {
 public:

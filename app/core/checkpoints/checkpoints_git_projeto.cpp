@@ -179,7 +179,7 @@ PontoGitProjeto PontoGitProjeto::ler(const Json& mapa) {
 
 // ---- The object
 
-CheckpointsGitProjeto::CheckpointsGitProjeto(AnfitriaoDoAcessoAosArquivos& anfitriao, Projeto projeto,
+CheckpointsGitProjeto::CheckpointsGitProjeto(AnfitriaoDosPontosGit& anfitriao, Projeto projeto,
                                              Zona zona, std::function<void()> validarIO,
                                              std::shared_ptr<ClienteSsh> cliente)
     : _anfitriao(anfitriao), _projeto(std::move(projeto)), _zona(std::move(zona)),
@@ -222,29 +222,15 @@ QString CheckpointsGitProjeto::emailDoSistema() {
     return u"checkpoint@lumora.invalid"_s;
 }
 
-QHash<QString, std::shared_ptr<FilaSerial>>& CheckpointsGitProjeto::_filas() {
-    static QHash<QString, std::shared_ptr<FilaSerial>> filas;
-    return filas;
-}
-
-void CheckpointsGitProjeto::reiniciarParaTeste() {
-    _filas().clear();
-}
-
 void CheckpointsGitProjeto::_validar() const {
     if (_validarIO) _validarIO();
 }
 
 template <typename T>
 QCoro::Task<T> CheckpointsGitProjeto::_exclusivo(std::function<QCoro::Task<T>()> trabalho) {
-    const QString chave = _projeto.identidadeNoCatalogo();
     // One queue per project identity for the whole process (every object of the same project
-    // waits in it); queues are few and tiny, so they stay.
-    std::shared_ptr<FilaSerial> fila = _filas().value(chave);
-    if (!fila) {
-        fila = std::make_shared<FilaSerial>();
-        _filas().insert(chave, fila);
-    }
+    // waits in it).
+    std::shared_ptr<FilaSerial> fila = _anfitriao.filasDosPontosGit().daIdentidade(_projeto.identidadeNoCatalogo());
     std::function<QCoro::Task<T>()> passo = [this, trabalho]() -> QCoro::Task<T> {
         _validar();
         co_return co_await trabalho();

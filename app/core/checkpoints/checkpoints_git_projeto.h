@@ -14,6 +14,7 @@
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
 #include "core/checkpoints/checkpoint.h"
+#include "core/checkpoints/filas_dos_pontos_git.h"
 #include "core/git/comando_projeto.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/zona.h"
@@ -84,8 +85,8 @@ public:
     // `validarIO` throws when the owning session no longer matches its project and account,
     // or its write scope lapsed; it is called before and after every file and git step.
     // `cliente`: the SSH connection of an SSH project (none for a local one). `anfitriao` answers
-    // the permission doors the writes are proven against.
-    CheckpointsGitProjeto(AnfitriaoDoAcessoAosArquivos& anfitriao, Projeto projeto, Zona zona,
+    // the permission doors the writes are proven against and the queue each project's work waits in.
+    CheckpointsGitProjeto(AnfitriaoDosPontosGit& anfitriao, Projeto projeto, Zona zona,
                           std::function<void()> validarIO, std::shared_ptr<ClienteSsh> cliente = nullptr);
 
     // Records the turn's changed (and not restored) files as a point of the conversation's
@@ -152,7 +153,6 @@ public:
         QString branchUsuario;
     };
     QCoro::Task<Repositorio> _raiz();
-    static void reiniciarParaTeste();
     QCoro::Task<PoliticaDeConversao> politicaConversaoParaTeste(QStringList caminhos);
     // The text before the tab of the only NUL-ended record of `saida`, whose path must be
     // `caminho`; none for an empty output; "checkpoint_conversion_entry" otherwise.
@@ -236,7 +236,7 @@ private:
     QCoro::Task<> _criarTravas(Repositorio repo);
     QString _absoluto(const QString& relativo) const;
 
-    AnfitriaoDoAcessoAosArquivos& _anfitriao;
+    AnfitriaoDosPontosGit& _anfitriao;
     Projeto _projeto;
     Zona _zona;
     std::shared_ptr<ClienteSsh> _cliente;
@@ -248,7 +248,6 @@ private:
     // of the repository).
     ComandoProjeto _comandoProjeto;
 
-    static QHash<QString, std::shared_ptr<FilaSerial>>& _filas();
 
     QCoro::Task<std::optional<PontoGitProjeto>> _ponto(QString id);
 

@@ -1,5 +1,7 @@
 #include "core/diagnostico/diagnostico_de_selecao.h"
 
+#include "core/diagnostico/diagnosticos_do_processo.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -7,63 +9,66 @@ namespace {
 
 constexpr int teto = 1'000'000;
 
-struct Contadores {
-    int delegadosAtivos = 0;
-    int limpezasIniciadas = 0;
-    int limpezasEmAndamento = 0;
-    int limpezasConcluidas = 0;
-    int limpezasComFalha = 0;
-    int filhosUltimoInicio = 0;
-    int filhosUltimoFim = 0;
-};
-
-Contadores& vivos() {
-    static Contadores c;
-    return c;
-}
-
 void guardar(int& campo, qint64 valor) {
     campo = int(std::clamp<qint64>(valor, 0, teto));
 }
 
 } // namespace
 
+void ContadoresDaSelecao::abriuDelegado() {
+    guardar(_delegadosAtivos, qint64(_delegadosAtivos) + 1);
+}
+
+void ContadoresDaSelecao::fechouDelegado() {
+    guardar(_delegadosAtivos, qint64(_delegadosAtivos) - 1);
+}
+
+void ContadoresDaSelecao::iniciouLimpeza(int pecas) {
+    guardar(_limpezasIniciadas, qint64(_limpezasIniciadas) + 1);
+    guardar(_limpezasEmAndamento, qint64(_limpezasEmAndamento) + 1);
+    guardar(_filhosUltimoInicio, pecas);
+}
+
+void ContadoresDaSelecao::terminouLimpeza(int pecas, bool concluida) {
+    guardar(_limpezasEmAndamento, qint64(_limpezasEmAndamento) - 1);
+    if (concluida)
+        guardar(_limpezasConcluidas, qint64(_limpezasConcluidas) + 1);
+    else
+        guardar(_limpezasComFalha, qint64(_limpezasComFalha) + 1);
+    guardar(_filhosUltimoFim, pecas);
+}
+
+DiagnosticoDeSelecao ContadoresDaSelecao::fotografar() const {
+    DiagnosticoDeSelecao d;
+    d.contadores = {{QStringLiteral("delegados_ativos"), _delegadosAtivos},
+                    {QStringLiteral("limpezas_iniciadas"), _limpezasIniciadas},
+                    {QStringLiteral("limpezas_em_andamento"), _limpezasEmAndamento},
+                    {QStringLiteral("limpezas_concluidas"), _limpezasConcluidas},
+                    {QStringLiteral("limpezas_com_falha"), _limpezasComFalha},
+                    {QStringLiteral("filhos_ultimo_inicio"), _filhosUltimoInicio},
+                    {QStringLiteral("filhos_ultimo_fim"), _filhosUltimoFim}};
+    return d;
+}
+
 void DiagnosticoDeSelecao::abriuDelegado() {
-    guardar(vivos().delegadosAtivos, qint64(vivos().delegadosAtivos) + 1);
+    if (auto* d = diagnosticos::atuais()) d->selecao.abriuDelegado();
 }
 
 void DiagnosticoDeSelecao::fechouDelegado() {
-    guardar(vivos().delegadosAtivos, qint64(vivos().delegadosAtivos) - 1);
+    if (auto* d = diagnosticos::atuais()) d->selecao.fechouDelegado();
 }
 
 void DiagnosticoDeSelecao::iniciouLimpeza(int pecas) {
-    Contadores& c = vivos();
-    guardar(c.limpezasIniciadas, qint64(c.limpezasIniciadas) + 1);
-    guardar(c.limpezasEmAndamento, qint64(c.limpezasEmAndamento) + 1);
-    guardar(c.filhosUltimoInicio, pecas);
+    if (auto* d = diagnosticos::atuais()) d->selecao.iniciouLimpeza(pecas);
 }
 
 void DiagnosticoDeSelecao::terminouLimpeza(int pecas, bool concluida) {
-    Contadores& c = vivos();
-    guardar(c.limpezasEmAndamento, qint64(c.limpezasEmAndamento) - 1);
-    if (concluida)
-        guardar(c.limpezasConcluidas, qint64(c.limpezasConcluidas) + 1);
-    else
-        guardar(c.limpezasComFalha, qint64(c.limpezasComFalha) + 1);
-    guardar(c.filhosUltimoFim, pecas);
+    if (auto* d = diagnosticos::atuais()) d->selecao.terminouLimpeza(pecas, concluida);
 }
 
 DiagnosticoDeSelecao DiagnosticoDeSelecao::fotografar() {
-    const Contadores& c = vivos();
-    DiagnosticoDeSelecao d;
-    d.contadores = {{QStringLiteral("delegados_ativos"), c.delegadosAtivos},
-                    {QStringLiteral("limpezas_iniciadas"), c.limpezasIniciadas},
-                    {QStringLiteral("limpezas_em_andamento"), c.limpezasEmAndamento},
-                    {QStringLiteral("limpezas_concluidas"), c.limpezasConcluidas},
-                    {QStringLiteral("limpezas_com_falha"), c.limpezasComFalha},
-                    {QStringLiteral("filhos_ultimo_inicio"), c.filhosUltimoInicio},
-                    {QStringLiteral("filhos_ultimo_fim"), c.filhosUltimoFim}};
-    return d;
+    if (const auto* d = diagnosticos::atuais()) return d->selecao.fotografar();
+    return ContadoresDaSelecao().fotografar();
 }
 
 std::optional<DiagnosticoDeSelecao> DiagnosticoDeSelecao::paraFalha(const QString& erro,
@@ -80,8 +85,4 @@ std::optional<DiagnosticoDeSelecao> DiagnosticoDeSelecao::paraFalha(const QStrin
         QRegularExpression::CaseInsensitiveOption);
     if (!tipos.match(erro).hasMatch()) return std::nullopt;
     return fotografar();
-}
-
-void DiagnosticoDeSelecao::reiniciarParaTeste() {
-    vivos() = Contadores{};
 }

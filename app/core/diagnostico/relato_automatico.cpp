@@ -5,6 +5,7 @@
 #include "core/base/relogio.h"
 #include "core/diagnostico/checkpoint_incompleto.h"
 #include "core/diagnostico/diagnostico_de_selecao.h"
+#include "core/diagnostico/diagnosticos_do_processo.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/diagnostico/falha_operacional.h"
 #include "core/diagnostico/log_local.h"
@@ -35,19 +36,8 @@ constexpr int quadrosDaPilha = 20;
 constexpr qint64 limiteConexaoMs = 8'000;
 constexpr qint64 limiteRespostaMs = 12'000;
 
-struct Estado {
-    QSet<QString> jaContou;
-    int aceitos = 0;
-    std::function<bool()> sobTeste;
-};
-
 bool sobTestePadrao() {
     return QStandardPaths::isTestModeEnabled();
-}
-
-Estado& estado() {
-    static Estado e{{}, 0, sobTestePadrao};
-    return e;
 }
 
 // The version the report carries: the application's version, "+" and its build number.
@@ -108,7 +98,9 @@ QCoro::Task<> postar(QUrl url, QString chave, QByteArray corpo) {
 
 QCoro::Task<> enviar(QString tipo, QString texto, QString onde, std::optional<QString> pilha,
                      std::optional<Json> diagnosticoComprovante) {
-    if (estado().sobTeste && estado().sobTeste()) co_return;
+    // The probe of the diagnostics as they are when the report would leave.
+    const RelatosDoProcesso* relatos = diagnosticos::atuais() ? &diagnosticos::atuais()->relatos : nullptr;
+    if (!relatos || (relatos->sobTeste && relatos->sobTeste())) co_return;
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta) co_return;
     const auto perfil = conta->provedorDaSincronia();
@@ -221,12 +213,13 @@ QString causaDoCheckpoint(const CheckpointRuntimeIncompleto& erro) {
 
 } // namespace
 
-std::function<bool()>& RelatoAutomatico::rodandoSobTeste() {
-    return estado().sobTeste;
-}
+RelatosDoProcesso::RelatosDoProcesso() : sobTeste(sobTestePadrao) {}
 
-void RelatoAutomatico::reiniciarParaTeste() {
-    estado() = Estado{{}, 0, sobTestePadrao};
+std::function<bool()>& RelatoAutomatico::rodandoSobTeste() {
+    // Without diagnostics nothing is sent whatever the probe says.
+    static std::function<bool()> semDiagnosticos;
+    DiagnosticosDoProcesso* d = diagnosticos::atuais();
+    return d ? d->relatos.sobTeste : semDiagnosticos;
 }
 
 bool RelatoAutomatico::ehRuidoDeTeste(const QString& textoDoErro, const QString& onde) {
@@ -285,7 +278,9 @@ QString RelatoAutomatico::assinatura(const QString& tipo, const QString& onde, c
 }
 
 bool RelatoAutomatico::valeMandar(const QString& assinatura) {
-    Estado& e = estado();
+    DiagnosticosDoProcesso* d = diagnosticos::atuais();
+    if (!d) return false;
+    RelatosDoProcesso& e = d->relatos;
     if (e.aceitos >= maximoPorExecucao) return false;
     if (e.jaContou.contains(assinatura)) return false;
     e.jaContou.insert(assinatura);

@@ -8,11 +8,25 @@
 
 #include "core/base/json.h"
 
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <functional>
 #include <optional>
 
+// What one run keeps of its reports (in the diagnostics the root keeps,
+// core/diagnostico/diagnosticos_do_processo.h): the signatures already counted, how many were
+// accepted and the probe of the test harness.
+struct RelatosDoProcesso {
+    QSet<QString> jaContou;
+    int aceitos = 0;
+    // By default the process's test mode.
+    std::function<bool()> sobTeste;
+    RelatosDoProcesso();
+};
+
+// The calls below reach the reports of the process's diagnostics as they are at the moment of
+// the call; before the root installs them nothing is counted or sent.
 class RelatoAutomatico {
 public:
     // Counts one failure under `tipo` ("crash", "rede", "chat_falha", "ui_travada",
@@ -42,9 +56,7 @@ public:
     static QString categoriaDoErro(std::exception_ptr erro);
 
     // Whether the process runs under the test harness: then nothing is sent. By
-    // default true in test mode; a test that wants the report sent replaces it.
+    // default true in test mode; a test that wants the report sent replaces it (on the
+    // diagnostics the root has then: a remake brings back the default).
     static std::function<bool()>& rodandoSobTeste();
-
-    // Test-only: forgets the signatures and the count and restores the default probe.
-    static void reiniciarParaTeste();
 };

@@ -4,6 +4,7 @@
 #include "core/base/atividade.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/diagnostico_de_travamento.h"
+#include "core/diagnostico/diagnosticos_do_processo.h"
 #include "core/diagnostico/pulso_isolado.h"
 #include "core/diagnostico/relato_automatico.h"
 
@@ -14,38 +15,16 @@
 
 namespace {
 
-struct Estado {
-    // Origin of the stopwatch on the monotonic source; none until the watch starts.
-    std::optional<qint64> origemUs;
-
-    // The freeze watch.
-    std::unique_ptr<relogio::Temporizador> tick;
-    bool ativo = false;
-    qint64 ultimoUs = 0;
-    std::optional<qint64> mudancaDeVidaUs;
-    std::unique_ptr<relogio::Temporizador> relatoPendente;
-    int relatos = 0;
-    std::function<Json()> fonteDeCarga;
-    std::function<QCoro::Task<>()> protecao;
-    // Captured at the late tick; `captura` numbers them, so a late heartbeat sample
-    // only lands on its own freeze.
-    Travamento capturado;
-    quint64 captura = 0;
-    // The heartbeat worker and the shared clock at the last tick.
-    std::shared_ptr<PulsoIsolado> pulso;
-    qint64 compartilhadoUs = 0;
-    quint64 geracaoDoTick = 0;
-};
-
 constexpr qint64 periodoUs = 250'000;
 constexpr qint64 paradaMinimaUs = 2'000'000;
 constexpr qint64 lacunaMaximaUs = 60'000'000;
 constexpr qint64 esperaDoRelatoMs = 1'300;
 constexpr int maximoDeRelatos = 2;
 
-Estado& estado() {
-    static Estado e;
-    return e;
+// The watch of the diagnostics the root has now; none before it installed them.
+EstadoDaVigia* vigia() {
+    DiagnosticosDoProcesso* d = diagnosticos::atuais();
+    return d ? &d->vigia : nullptr;
 }
 
 // Monotonic microseconds; the manual clock stands in for it in tests.
@@ -58,37 +37,29 @@ qint64 monotonicoUs() {
 } // namespace
 
 qint64 VigiaDeTravamento::cronometroUs() {
-    const Estado& e = estado();
-    return e.origemUs ? monotonicoUs() - *e.origemUs : 0;
+    const EstadoDaVigia* e = vigia();
+    return e && e->origemUs ? monotonicoUs() - *e->origemUs : 0;
 }
 
 void VigiaDeTravamento::iniciarCronometro() {
-    estado().origemUs = monotonicoUs();
+    EstadoDaVigia* e = vigia();
+    if (!e) return;
+    e->origemUs = monotonicoUs();
     // The activity tag reads its times from this stopwatch (zero while it is not started).
     atividade::definirCronometro(&VigiaDeTravamento::cronometroUs);
 }
 
-void VigiaDeTravamento::reiniciarParaTeste() {
-    Estado& e = estado();
-    e.tick.reset();
-    e.relatoPendente.reset();
-    if (e.pulso) e.pulso->parar();
-    const quint64 geracao = e.geracaoDoTick;
-    e = Estado{};
-    e.geracaoDoTick = geracao + 1;
-    atividade::reiniciarParaTeste();
-}
-
 void VigiaDeTravamento::usarPulsoParaTeste(std::shared_ptr<PulsoIsolado> pulso) {
-    estado().pulso = std::move(pulso);
+    if (EstadoDaVigia* e = vigia()) e->pulso = std::move(pulso);
 }
 
 void VigiaDeTravamento::iniciarSemTickParaTeste() {
-    Estado& e = estado();
+    EstadoDaVigia* e = vigia();
+    if (!e) return;
     iniciarCronometro();
-    e.ativo = true;
-    e.ultimoUs = 0;
-    e.compartilhadoUs = pulso_isolado::relogioUs();
+    e->ativo = true;
+    e->ultimoUs = 0;
+    e->compartilhadoUs = pulso_isolado::relogioUs();
 }
 
 namespace {
@@ -108,63 +79,67 @@ QString nomeDaVida(Qt::ApplicationState s) {
 }
 
 void relatar() {
-    Estado& e = estado();
+    EstadoDaVigia* e = vigia();
+    if (!e) return;
     const Travamento t = VigiaDeTravamento::diagnostico();
     if (!t.indicaTravamento()) return;
-    if (t.paradaUs > paradaMinimaUs && e.protecao)
-        assincrono::soltar(e.protecao(), QStringLiteral("[vigia] nao protegi o computador: "));
-    if (e.relatos >= maximoDeRelatos) return;
-    ++e.relatos;
+    if (t.paradaUs > paradaMinimaUs && e->protecao)
+        assincrono::soltar(e->protecao(), QStringLiteral("[vigia] nao protegi o computador: "));
+    if (e->relatos >= maximoDeRelatos) return;
+    ++e->relatos;
     RelatoAutomatico::contar(t.resumo(), std::nullopt, t.onde(), QStringLiteral("ui_travada"));
 }
 
 } // namespace
 
 void VigiaDeTravamento::iniciar() {
-    Estado& e = estado();
-    if (e.tick) return;
+    EstadoDaVigia* e = vigia();
+    if (!e || e->tick) return;
     iniciarCronometro();
-    e.ativo = true;
-    e.ultimoUs = 0;
-    e.tick = std::make_unique<relogio::Temporizador>();
-    e.tick->setRepetir(true);
-    QObject::connect(e.tick.get(), &relogio::Temporizador::disparou, e.tick.get(),
+    e->ativo = true;
+    e->ultimoUs = 0;
+    e->tick = std::make_unique<relogio::Temporizador>();
+    e->tick->setRepetir(true);
+    QObject::connect(e->tick.get(), &relogio::Temporizador::disparou, e->tick.get(),
                      &VigiaDeTravamento::baterParaTeste);
-    e.tick->iniciar(periodoUs / 1000);
-    e.compartilhadoUs = pulso_isolado::relogioUs();
+    e->tick->iniciar(periodoUs / 1000);
+    e->compartilhadoUs = pulso_isolado::relogioUs();
+    // The connections go with the tick, which this watch owns.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QObject::connect(app, &QGuiApplication::applicationStateChanged, e.tick.get(),
-                         [] { estado().mudancaDeVidaUs = cronometroUs(); });
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, e->tick.get(),
+                         [e] { e->mudancaDeVidaUs = cronometroUs(); });
     // Its thread ends while the application still exists.
     if (QCoreApplication::instance())
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, e.tick.get(), [] {
-            if (estado().pulso) estado().pulso->parar();
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, e->tick.get(), [e] {
+            if (e->pulso) e->pulso->parar();
         });
-    const quint64 geracao = ++e.geracaoDoTick;
+    const quint64 geracao = ++e->geracaoDoTick;
+    // The watch it starts for: one the root retired is kept until the process ends, stopped.
     assincrono::soltar(
-        [](quint64 geracao) -> QCoro::Task<> {
+        [](EstadoDaVigia* e, quint64 geracao) -> QCoro::Task<> {
             std::shared_ptr<PulsoIsolado> pulso = co_await PulsoIsolado::iniciar();
             if (!pulso) co_return;
-            // The watch was restarted meanwhile: this worker is not its own.
-            if (estado().geracaoDoTick != geracao || !estado().tick) {
+            // The watch was restarted or stopped meanwhile: this worker is not its own.
+            if (e->geracaoDoTick != geracao || !e->tick) {
                 pulso->parar();
                 co_return;
             }
-            estado().pulso = std::move(pulso);
-        }(geracao),
+            e->pulso = std::move(pulso);
+        }(e, geracao),
         QStringLiteral("[vigia] sem pulso isolado: "));
 }
 
 void VigiaDeTravamento::definirFonteDeCarga(std::function<Json()> fonte) {
-    estado().fonteDeCarga = std::move(fonte);
+    if (EstadoDaVigia* e = vigia()) e->fonteDeCarga = std::move(fonte);
 }
 
 void VigiaDeTravamento::definirProtecao(std::function<QCoro::Task<>()> proteger) {
-    estado().protecao = std::move(proteger);
+    if (EstadoDaVigia* e = vigia()) e->protecao = std::move(proteger);
 }
 
 int VigiaDeTravamento::relatosTentados() {
-    return estado().relatos;
+    const EstadoDaVigia* e = vigia();
+    return e ? e->relatos : 0;
 }
 
 QString VigiaDeTravamento::nomeDoPrograma(const QString& linhaDeComando) {
@@ -172,8 +147,9 @@ QString VigiaDeTravamento::nomeDoPrograma(const QString& linhaDeComando) {
 }
 
 void VigiaDeTravamento::baterParaTeste() {
-    Estado& e = estado();
-    if (!e.ativo) return;
+    EstadoDaVigia* pe = vigia();
+    if (!pe || !pe->ativo) return;
+    EstadoDaVigia& e = *pe;
     const qint64 compartilhadoAnterior = e.compartilhadoUs;
     e.compartilhadoUs = pulso_isolado::relogioUs();
     const qint64 agora = cronometroUs();
@@ -201,10 +177,11 @@ void VigiaDeTravamento::baterParaTeste() {
     const quint64 captura = ++e.captura;
     if (e.pulso) {
         assincrono::soltar(
-            [](std::shared_ptr<PulsoIsolado> pulso, qint64 de, qint64 ate, quint64 captura) -> QCoro::Task<> {
+            [](EstadoDaVigia* e, std::shared_ptr<PulsoIsolado> pulso, qint64 de, qint64 ate,
+               quint64 captura) -> QCoro::Task<> {
                 const std::optional<AmostraDoPulsoIsolado> amostra = co_await pulso->medir(de, ate);
-                if (amostra && estado().captura == captura) estado().capturado.pulso = amostra;
-            }(e.pulso, compartilhadoAnterior, e.compartilhadoUs, captura),
+                if (amostra && e->captura == captura) e->capturado.pulso = amostra;
+            }(pe, e.pulso, compartilhadoAnterior, e.compartilhadoUs, captura),
             QStringLiteral("[vigia] sem amostra do pulso: "));
     }
 
@@ -218,7 +195,9 @@ void VigiaDeTravamento::baterParaTeste() {
 }
 
 Travamento VigiaDeTravamento::diagnostico() {
-    Estado& e = estado();
+    EstadoDaVigia* pe = vigia();
+    if (!pe) return {};
+    EstadoDaVigia& e = *pe;
     Travamento t = e.capturado;
     t.memoriaMb = diagnostico_de_travamento::memoriaResidenteMb();
     t.acessibilidade = QAccessible::isActive();

@@ -1,7 +1,9 @@
 #pragma once
 
 // The freeze watch: a late tick of the interface thread is diagnosed with the activity
-// tag (core/base/atividade) it found, and may be reported. Interface thread only.
+// tag (core/base/atividade) it found, and may be reported. Its state is the watch of the
+// process's diagnostics (core/diagnostico/diagnosticos_do_processo.h), reached at each call.
+// Interface thread only.
 
 #include "core/base/atividade.h"
 #include "core/base/json.h"
@@ -48,9 +50,9 @@ public:
     // Automatic reports attempted in this process (at most 2).
     static int relatosTentados();
 
-    // Test-only: back to the state of a fresh process; the watch state without its
-    // periodic tick, so a test makes ticks late by calling baterParaTeste itself.
-    static void reiniciarParaTeste();
+    // Test-only: the watch state without its periodic tick, so a test makes ticks late by
+    // calling baterParaTeste itself. A fresh process's watch is the root's remake of the
+    // diagnostics (core/diagnostico/diagnosticos_do_processo.h).
     static void iniciarSemTickParaTeste();
     static void usarPulsoParaTeste(std::shared_ptr<PulsoIsolado> pulso);
 };

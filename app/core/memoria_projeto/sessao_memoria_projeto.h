@@ -14,7 +14,7 @@
 // project. The coordinator opens sessions and keeps, per account and project, the pending
 // proposal, the last update time and a warning; screens listen to it.
 
-#include "core/checkpoints/anfitriao_do_acesso.h"
+#include "core/checkpoints/filas_dos_pontos_git.h"
 #include "core/memoria_projeto/memoria_projeto.h"
 #include "core/permissoes/permissoes.h"
 #include "core/registros/models.h"
@@ -35,7 +35,7 @@ struct EscopoCheckpointComando;
 // authorised write scope) and the project registry; the store and the permissions are also
 // what a stage's checkpoint reaches the project's files through. The root answers it with its
 // process objects as they are at each call (a test that replaces one is seen at once).
-class AnfitriaoDaMemoriaDosProjetos : public virtual AnfitriaoDoAcessoAosArquivos,
+class AnfitriaoDaMemoriaDosProjetos : public virtual AnfitriaoDosPontosGit,
                                       public virtual ProjetosDoProcesso {};
 
 // What a session asks of the program around it.

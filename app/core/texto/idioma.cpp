@@ -12,16 +12,11 @@ namespace {
 
 using idioma_tabelas::Lingua;
 
-struct Estado {
-    QString codigo = QStringLiteral("pt");
-    int lingua = -1; // index into Lingua, -1 for Portuguese
-    Idioma::Preferencia preferencia;
-    std::optional<QStringList> locaisDeTeste;
-};
+idioma::Fonte g_fonte = nullptr;
 
-Estado& estado() {
-    static Estado e;
-    return e;
+// The choice the root has now; none before it installed where it is.
+EscolhaDoIdioma* escolha() {
+    return g_fonte ? &g_fonte() : nullptr;
 }
 
 // The two tables of one language, in the order they are consulted; built on first use.
@@ -69,8 +64,10 @@ void traduzirOProprioQt(const QString& codigo) {
 }
 
 void tornarAtual(const QString& codigo, int lingua) {
-    estado().codigo = codigo;
-    estado().lingua = lingua;
+    EscolhaDoIdioma* e = escolha();
+    if (!e) return;
+    e->codigo = codigo;
+    e->lingua = lingua;
     traduzirOProprioQt(codigo);
 }
 
@@ -93,7 +90,7 @@ QString linguaCanonica(const QString& local) {
 }
 
 QStringList locaisDoAparelho() {
-    if (estado().locaisDeTeste) return *estado().locaisDeTeste;
+    if (const EscolhaDoIdioma* e = escolha(); e && e->locaisDeTeste) return *e->locaisDeTeste;
     QStringList locais = QLocale::system().uiLanguages();
     locais << QLocale::system().name();
     return locais;
@@ -115,7 +112,8 @@ void aplicarAparelho() {
 } // namespace
 
 QString Idioma::texto(const QString& portugues) {
-    const int lingua = estado().lingua;
+    const EscolhaDoIdioma* e = escolha();
+    const int lingua = e ? e->lingua : -1;
     if (lingua < 0) return portugues;
     for (const idioma_tabelas::Mapa& mapa : mapasDe(lingua)) {
         const auto it = mapa.constFind(QStringView(portugues));
@@ -126,12 +124,15 @@ QString Idioma::texto(const QString& portugues) {
 }
 
 const QString& Idioma::codigo() {
-    return estado().codigo;
+    static const QString portugues = QStringLiteral("pt");
+    const EscolhaDoIdioma* e = escolha();
+    return e ? e->codigo : portugues;
 }
 
 QLocale Idioma::locale() {
-    if (estado().lingua < 0) return QLocale(QLocale::Portuguese, QLocale::Brazil);
-    return QLocale(estado().codigo);
+    const EscolhaDoIdioma* e = escolha();
+    if (!e || e->lingua < 0) return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    return QLocale(e->codigo);
 }
 
 QList<QLocale> Idioma::locaisSuportados() {
@@ -154,8 +155,10 @@ const std::vector<std::pair<QString, QString>>& Idioma::nomes() {
 }
 
 void Idioma::iniciar(Preferencia preferencia) {
-    estado().preferencia = std::move(preferencia);
-    aplicar(estado().preferencia.ler ? estado().preferencia.ler() : QString());
+    EscolhaDoIdioma* e = escolha();
+    if (!e) return;
+    e->preferencia = std::move(preferencia);
+    aplicar(e->preferencia.ler ? e->preferencia.ler() : QString());
 }
 
 void Idioma::aplicar(const QString& escolha) {
@@ -171,35 +174,37 @@ void Idioma::aplicar(const QString& escolha) {
 }
 
 bool Idioma::revisar() {
-    const auto& p = estado().preferencia;
-    const QString escolha = p.ler ? p.ler() : QString();
-    if (!escolha.isEmpty()) return false;
-    const QString antes = estado().codigo;
+    const EscolhaDoIdioma* e = escolha();
+    if (!e) return false;
+    const auto& p = e->preferencia;
+    const QString escolhida = p.ler ? p.ler() : QString();
+    if (!escolhida.isEmpty()) return false;
+    const QString antes = e->codigo;
     aplicarAparelho();
-    return antes != estado().codigo;
+    return antes != e->codigo;
 }
 
-QCoro::Task<> Idioma::trocar(QString escolha) {
+QCoro::Task<> Idioma::trocar(QString escolhida) {
     // A copy: the preference may be replaced while the write is awaited.
-    if (auto gravar = estado().preferencia.gravar) co_await gravar(escolha);
-    aplicar(escolha);
+    std::function<QCoro::Task<>(QString)> gravar;
+    if (const EscolhaDoIdioma* e = escolha()) gravar = e->preferencia.gravar;
+    if (gravar) co_await gravar(escolhida);
+    aplicar(escolhida);
 }
 
 void Idioma::esquecerPreferencia(const void* dono) {
-    if (estado().preferencia.dono == dono) estado().preferencia = {};
+    if (EscolhaDoIdioma* e = escolha(); e && e->preferencia.dono == dono) e->preferencia = {};
 }
 
 void Idioma::definirLocaisDoAparelhoParaTeste(std::optional<QStringList> locais) {
-    estado().locaisDeTeste = std::move(locais);
-}
-
-void Idioma::reiniciarParaTeste() {
-    tornarAtual(QStringLiteral("pt"), -1);
-    estado().preferencia = {};
-    estado().locaisDeTeste.reset();
+    if (EscolhaDoIdioma* e = escolha()) e->locaisDeTeste = std::move(locais);
 }
 
 namespace idioma {
+
+void instalar(Fonte fonte) {
+    g_fonte = fonte;
+}
 
 QString t(const QString& portugues) {
     return Idioma::texto(portugues);

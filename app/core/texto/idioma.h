@@ -5,7 +5,8 @@
 // unchanged for Portuguese, else looks it up in two constant tables in order
 // (general, learning guide) for English, Spanish or Japanese, and
 // falls back to the Portuguese text. Placeholders in braces are substituted by the
-// caller after translating. Interface thread only.
+// caller after translating. What is chosen is the root's (`EscolhaDoIdioma`, below), reached
+// at each call through where the root installs it at start-up. Interface thread only.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -55,11 +56,26 @@ public:
     // Test-only: the device's locales, preferred first and the current one last,
     // instead of the system's; none restores the system's.
     static void definirLocaisDoAparelhoParaTeste(std::optional<QStringList> locais);
-    // Test-only: Portuguese, no store, the system's locales.
-    static void reiniciarParaTeste();
 };
 
+// What one run chose: the current code and its tables, where the choice is kept and, in tests,
+// the device's locales. A fresh one is Portuguese, with no preference and the system's locales.
+class EscolhaDoIdioma {
+public:
+    QString codigo = QStringLiteral("pt");
+    // Index into the translated languages; -1 for Portuguese.
+    int lingua = -1;
+    Idioma::Preferencia preferencia;
+    std::optional<QStringList> locaisDeTeste;
+};
+
+
 namespace idioma {
+
+// Where the process keeps its choice; the root installs it once, at start-up, before any text
+// is translated. With none installed every text stays in Portuguese and no choice is kept.
+using Fonte = EscolhaDoIdioma& (*)();
+void instalar(Fonte fonte);
 
 QString t(const QString& portugues);
 

@@ -28,6 +28,7 @@
 #include "core/avisos/push.h"
 #include "core/base/relogio.h"
 #include "core/conversas/revisao_das_fixadas.h"
+#include "core/diagnostico/diagnosticos_do_processo.h"
 #include "core/documentos/previas_de_link.h"
 #include "core/espelho/espelho.h"
 #include "core/eventos_lumora/eventos_lumora.h"
@@ -212,6 +213,16 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.memoriaDosProjetos().avisos.isEmpty() ||
                     !r.memoriaDosProjetos().atualizacoes.isEmpty();
+         }},
+        {"diagnosticos",
+         [](AppState&) {
+             atividade::marcar(u"sync"_s);
+             RelatoAutomatico::valeMandar(u"0123456789abcdef"_s);
+             DiagnosticoDeSelecao::abriuDelegado();
+         },
+         [](AppState&) {
+             return !atividade::etapa().isEmpty() || !RelatoAutomatico::valeMandar(u"0123456789abcdef"_s) ||
+                    DiagnosticoDeSelecao::fotografar().contadores.value(u"delegados_ativos"_s) != 0;
          }},
         {"religador",
          [](AppState& r) {

@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         apoio::reiniciarPermissoes();
-        CheckpointsGitProjeto::reiniciarParaTeste();
+        apoio::refazerFilasDosPontosGit();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_raiz.isValid());
         repo = QFileInfo(_raiz.path()).canonicalFilePath() + u"/app"_s;

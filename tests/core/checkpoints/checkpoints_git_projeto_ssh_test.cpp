@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         projeto_ssh_teste::ProjetoEmSsh::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        CheckpointsGitProjeto::reiniciarParaTeste();
+        apoio::refazerFilasDosPontosGit();
         pastaEstranha = raiz + u"/app 'dois' $(touch invadido)"_s;
         apoio::criarRepositorio(pastaEstranha);
         apoio::escreverArquivo(em(u"notas.txt"_s), "antes\n");

@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         apoio::reiniciarPermissoes();
-        CheckpointsGitProjeto::reiniciarParaTeste();
+        apoio::refazerFilasDosPontosGit();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_raiz.isValid());
         repo = QFileInfo(_raiz.path()).canonicalFilePath() + u"/app"_s;
@@ -185,6 +185,25 @@ TEST_F(CheckpointsGitProjetoLocal, ANextTurnStacksOnTheBranchAndANewBaseStartsAn
     EXPECT_NE(terceiro->branch, primeiro->branch);
     EXPECT_FALSE(terceiro->refExistia);
     EXPECT_EQ(terceiro->arquivos.keys(), QStringList{u"notas.txt"_s});
+}
+
+// Two objects of one project (a session's and a command's) record at the same moment: the second
+// waits in the project's queue until the first is done, so both points stack on the task branch.
+TEST_F(CheckpointsGitProjetoLocal, TwoObjectsOfOneProjectRecordOneAfterTheOther) {
+    CheckpointsGitProjeto a = pontos();
+    CheckpointsGitProjeto b = pontos();
+    const QList<ArquivoDoCheckpoint> turnoA{mudanca(u"notas.txt"_s, "antes\n", "um\n")};
+    const QList<ArquivoDoCheckpoint> turnoB{mudanca(u"outro.txt"_s, std::nullopt, "dois\n")};
+    auto registroA = a.registrar(turnoA, true, u"um"_s, u"t1"_s, u"conv"_s);
+    auto registroB = b.registrar(turnoB, true, u"dois"_s, u"t2"_s, u"conv"_s);
+    const auto primeiro = aguardar(std::move(registroA));
+    const auto segundo = aguardar(std::move(registroB));
+    ASSERT_TRUE(primeiro);
+    ASSERT_TRUE(segundo);
+    EXPECT_EQ(segundo->branch, primeiro->branch);
+    EXPECT_EQ(segundo->pai, primeiro->commit);
+    EXPECT_EQ(segundo->arquivos.keys(), (QStringList{u"notas.txt"_s, u"outro.txt"_s}));
+    EXPECT_EQ(aguardar(a.listar()).size(), 2);
 }
 
 TEST_F(CheckpointsGitProjetoLocal, NothingQualifyingRecordsNothing) {

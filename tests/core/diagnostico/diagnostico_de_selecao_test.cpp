@@ -1,4 +1,5 @@
 #include "core/diagnostico/diagnostico_de_selecao.h"
+#include "apoio/diagnosticos_de_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 TEST(DiagnosticoDeSelecao, SnapshotOnlyForSelectionErrorsWithTheirStack) {
-    DiagnosticoDeSelecao::reiniciarParaTeste();
+    apoio::refazerDiagnosticos();
     DiagnosticoDeSelecao::abriuDelegado();
     DiagnosticoDeSelecao::iniciouLimpeza(3);
     const QString pilhaDaSelecao =
@@ -35,7 +36,7 @@ TEST(DiagnosticoDeSelecao, SnapshotOnlyForSelectionErrorsWithTheirStack) {
         EXPECT_EQ(r->contadores.value(u"limpezas_em_andamento"_s), 1);
         EXPECT_EQ(r->contadores.value(u"filhos_ultimo_inicio"_s), 3);
     }
-    DiagnosticoDeSelecao::reiniciarParaTeste();
+    apoio::refazerDiagnosticos();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "apoio/store_de_teste.h"
+#include "apoio/diagnosticos_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/diagnostico/relato_automatico.h"
 #include "core/texto/redator.h"
@@ -45,7 +46,7 @@ std::exception_ptr llm(std::optional<int> status, const QString& texto = u"falho
 class RelatoAutomaticoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RelatoAutomatico::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
         apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
         apoio::aguardar(servicos::store().init());
         conta.perfil = app_state::PerfilDeSync{u"zu"_qs, servidor.url() + u"/api/v1/"_qs};
@@ -55,7 +56,7 @@ protected:
     void TearDown() override {
         app_state::instalarContaDeSync(nullptr);
         depuracao::desviarParaTeste({});
-        RelatoAutomatico::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
     }
     // The harness probe says "not under test", so reports really leave.
     void enviarDeVerdade() {
@@ -194,11 +195,11 @@ TEST_F(RelatoAutomaticoTest, SendsACleanedRedactedReportToTheAccountServer) {
 }
 
 TEST_F(RelatoAutomaticoTest, ASelectionErrorCarriesTheSelectionFiguresWhenAllowed) {
+    apoio::refazerDiagnosticos();
     enviarDeVerdade();
     servidor.roteirizar("POST", u"/api/v1/zu/relato-automatico"_qs, Roteiro::json(200, "{}"));
     // What the answers' selection containers did: three opened, one closed, a clear that
     // ended, one that failed and one still walking its pieces.
-    DiagnosticoDeSelecao::reiniciarParaTeste();
     for (int i = 0; i < 3; ++i)
         DiagnosticoDeSelecao::abriuDelegado();
     DiagnosticoDeSelecao::fechouDelegado();
@@ -245,7 +246,7 @@ TEST_F(RelatoAutomaticoTest, ASelectionErrorCarriesTheSelectionFiguresWhenAllowe
         // The stack it carries is our own, cleaned like any other.
         EXPECT_TRUE(json::qs(corpo["pilha"]).contains(u"SelecaoSegura"_qs)) << c.nome;
     }
-    DiagnosticoDeSelecao::reiniciarParaTeste();
+    apoio::refazerDiagnosticos();
 }
 
 TEST_F(RelatoAutomaticoTest, NoAccountNoReportButItStillCounts) {
@@ -331,7 +332,7 @@ TEST_F(RelatoAutomaticoTest, ChatFailureReportTexts) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        RelatoAutomatico::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
         enviarDeVerdade();
         servidor.limparPedidos();
         RelatoAutomatico::contarFalhaDoChat(c.erro, std::nullopt, c.cancelado, c.origem);

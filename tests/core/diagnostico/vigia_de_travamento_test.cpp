@@ -1,4 +1,5 @@
 #include "core/diagnostico/vigia_de_travamento.h"
+#include "apoio/diagnosticos_de_teste.h"
 
 #include "apoio/agentes_de_teste.h"
 #include "apoio/tarefa.h"
@@ -12,10 +13,10 @@ class VigiaDeTravamentoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        VigiaDeTravamento::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
     }
     void TearDown() override {
-        VigiaDeTravamento::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
         relogio::RelogioManual::desinstalar();
     }
 };
@@ -256,4 +257,36 @@ TEST_F(Congelamento, TheHeartbeatSampleJoinsTheDiagnosisAndASilentWorkerLeavesIt
     EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 2);
     EXPECT_FALSE(VigiaDeTravamento::diagnostico().pulso);
     EXPECT_FALSE(VigiaDeTravamento::diagnostico().resumo().contains(u"iso="));
+}
+
+// A fresh process's diagnostics, as the root's remake gives them: the old watch stops as at the
+// end, so neither its heartbeat worker nor the report it had pending outlives it, and the fresh
+// one has no tag, no capture, no report and no watch running.
+TEST_F(Congelamento, TheRemadeDiagnosticsStopTheOldWatchAndStartFromNothing) {
+    std::shared_ptr<PulsoIsolado> pulso = apoio::aguardar(PulsoIsolado::iniciar());
+    ASSERT_TRUE(pulso);
+    VigiaDeTravamento::usarPulsoParaTeste(pulso);
+    VigiaDeTravamento::marcar(u"sync"_qs);
+    VigiaDeTravamento::baterParaTeste();
+    relogio::RelogioManual::atual()->avancarUs(2'450'000);
+    VigiaDeTravamento::baterParaTeste(); // a freeze: its report is due in 1.3 s
+    ASSERT_EQ(VigiaDeTravamento::diagnostico().etapa, u"sync");
+
+    apoio::refazerDiagnosticos();
+    EXPECT_TRUE(pulso->parado());
+    EXPECT_EQ(VigiaDeTravamento::etapa(), u"");
+    EXPECT_FALSE(VigiaDeTravamento::etapaEmUs());
+    EXPECT_FALSE(VigiaDeTravamento::anterior());
+    EXPECT_EQ(VigiaDeTravamento::diagnostico().paradaUs, 0);
+    EXPECT_EQ(VigiaDeTravamento::cronometroUs(), 0);
+    relogio::RelogioManual::atual()->avancar(1'300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 0);
+
+    // A late tick finds the fresh watch not started.
+    relogio::RelogioManual::atual()->avancarUs(2'450'000);
+    VigiaDeTravamento::baterParaTeste();
+    relogio::RelogioManual::atual()->avancar(1'300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 0);
 }

@@ -4,6 +4,7 @@
 // hosting token for an https origin.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "apoio/idioma_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/git/credenciais_git.h"
 #include "core/git/fluxo_git.h"
@@ -467,7 +468,7 @@ TEST(GitMensagens, FixedSentencesAreTranslatedAndGitsOwnTextIsNot) {
     EXPECT_EQ(FalhaGitParalelo::fraseDe(u"conta"_s), u"The account changed. Open the task again."_s);
     EXPECT_TRUE(FalhaGitParalelo::fraseDe(u"git"_s).isEmpty());
     EXPECT_TRUE(FalhaGitParalelo::fraseDe(u"desconhecida"_s).isEmpty());
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     EXPECT_EQ(git_mensagens::frases().size(), 20);
 }
 

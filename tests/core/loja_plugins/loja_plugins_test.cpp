@@ -1,4 +1,5 @@
 #include "core/loja_plugins/loja_plugins.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/cliente_tls_de_teste.h"
 #include "apoio/retransmissor_tls.h"
@@ -118,7 +119,7 @@ TEST_F(LojaDePlugins, AStoreWhoseCertificateIsNotTrustedOrThatIsNotThereIsRefuse
     // the person's language.
     Idioma::aplicar(u"en"_s);
     const QString emIngles = falhaDe(loja.catalogo(endereco(u"/c"_s)));
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     EXPECT_TRUE(emIngles.startsWith(u"Não consegui alcançar a loja: "_s)) << emIngles.toStdString();
 }
 

@@ -5,6 +5,7 @@
 // context a turn receives.
 
 #include "core/memoria_projeto/memoria_projeto.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/formas_de_segredo.h"
 #include "apoio/permissoes_de_teste.h"
@@ -68,7 +69,7 @@ class MemoriaDoProjeto : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_pasta.isValid());
@@ -394,7 +395,7 @@ TEST_F(MemoriaDoProjeto, FactsAreShortCleanAndCut) {
         Idioma::aplicar(lingua);
         EXPECT_EQ(idioma::rotuloDaMemoria(u"Não registrado."_s), esperado);
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 // Secrets in facts are the one redactor's: its mark in place of each, never the secret; a

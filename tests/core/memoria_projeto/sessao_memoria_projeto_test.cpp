@@ -5,6 +5,8 @@
 // the memory texts' table.
 
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
+#include "apoio/acesso_do_processo.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
@@ -63,9 +65,9 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         aguardar(servicos::store().setContaLocal(u"Ana"_s));
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         apoio::reiniciarPermissoes();
-        CheckpointsGitProjeto::reiniciarParaTeste();
+        apoio::refazerFilasDosPontosGit();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_pasta.isValid());
         raiz = QFileInfo(_pasta.path()).canonicalFilePath() + u"/app"_s;
@@ -234,7 +236,7 @@ TEST_F(SessaoDaMemoria, AFailedGitPointLeavesTheWarningAndKeepsTheJournalAndTheP
     c.avisos.clear();
     aguardar(s->concluir(resposta(u"msg-5"_s, true)));
     EXPECT_EQ(c.avisos.value(chave()), u"The Git checkpoint was not created. Files and journal were preserved."_s);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 TEST_F(SessaoDaMemoria, SwitchingTheLocalAccountDuringAConclusionStopsIt) {
@@ -391,7 +393,7 @@ TEST(FatoDoTurno, FencesOmittedOneLineAndAPlainCut) {
 // with the rest of the interface (one translation each), placeholders kept for the caller, and
 // a text built at run time back as it is.
 TEST(TextosDaMemoria, ThePageTextsAreRowsOfTheTranslationTables) {
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     EXPECT_EQ(idioma::t(u"Proposta pendente"_s), u"Proposta pendente"_s);
     struct Caso {
         const char* lingua;
@@ -415,7 +417,7 @@ TEST(TextosDaMemoria, ThePageTextsAreRowsOfTheTranslationTables) {
         Idioma::aplicar(QString::fromLatin1(c.lingua));
         EXPECT_EQ(idioma::t(c.chave), c.esperado);
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 // What the memory writes into the project's files keeps one form per language: the journal
@@ -470,7 +472,7 @@ TEST(RotulosDosArquivosDaMemoria, EachFileKeepsItsLabelsInTheInterfaceLanguage) 
             c.etapa);
         EXPECT_EQ(ResumoContinuidade::titulos(QString::fromLatin1(c.lingua)), c.titulos);
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/projetos/casa_lumora.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/tarefa.h"
 #include "core/base/depuracao.h"
@@ -476,7 +477,7 @@ TEST(CasaLumora, TheReadMeIsInThePersonsLanguageAndWrittenOnce) {
     ASSERT_TRUE(QFile::link(alvo, raiz.filePath(u"README.md"_s)));
     apoio::aguardar(CasaLumora::preparar());
     EXPECT_FALSE(QFileInfo::exists(alvo));
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 TEST(CasaLumora, SnapshotsGoOnlyToTheirAreasAndTheLibraryNeverLeadsOut) {

@@ -3,6 +3,7 @@
 // repository started in it when asked, and a missing git said without losing the folder.
 
 #include "core/projetos/criacao_de_projeto.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/tarefa.h"
 #include "core/texto/idioma.h"
@@ -116,5 +117,5 @@ TEST(CriacaoDeProjeto, NothingThereIsReplacedOrFollowed) {
     Idioma::aplicar(u"en"_s);
     EXPECT_EQ(apoio::aguardar(criacao_de_projeto::criar(pai.path(), u"existe"_s, false)).erro,
               u"Something with that name is already in that folder."_s);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }

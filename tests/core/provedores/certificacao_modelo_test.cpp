@@ -1,4 +1,5 @@
 #include "core/provedores/certificacao_modelo.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/servidor_simulado.h"
 #include "core/base/relogio.h"
@@ -845,5 +846,5 @@ TEST(TextoDaProva, SentencesWithFiguresAreTranslatedWithTheirFigures) {
             EXPECT_TRUE(ja.contains(numero)) << c.guardado << " -> " << ja.toStdString();
         }
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }

@@ -1,4 +1,5 @@
 #include "llm/transport.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/servidor_hostil.h"
 #include "apoio/servidor_simulado.h"
@@ -160,7 +161,7 @@ TEST_F(TransportHttp, ANetworkFailureReadsInThePersonsLanguage) {
         EXPECT_EQ(t.mensagem, QString::fromUtf8(c.tls));
         EXPECT_FALSE(t.motivoDoSocket);
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 TEST_F(TransportHttp, SelfSignedCertificateIsRefused) {

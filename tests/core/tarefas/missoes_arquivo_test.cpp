@@ -2,6 +2,7 @@
 // the start and close of a mission's cycles, and the regression scenarios ratings make.
 
 #include "core/tarefas/missao_longa.h"
+#include "apoio/diagnosticos_de_teste.h"
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/formas_de_segredo.h"
@@ -565,7 +566,7 @@ class MissaoSemComprovante : public MissaoCiclo {
 protected:
     void SetUp() override {
         MissaoCiclo::SetUp();
-        RelatoAutomatico::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
         apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
         aguardar(servicos::store().init());
         aguardar(servicos::store().setMetricasCodingSincronizadas(true));
@@ -576,7 +577,7 @@ protected:
     }
     void TearDown() override {
         app_state::instalarContaDeSync(nullptr);
-        RelatoAutomatico::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
         MissaoCiclo::TearDown();
         // The stand-in's reply to the last report may still be on its way, and its objects go
         // with a deferred delete: both are done here, not left for after the program's end.

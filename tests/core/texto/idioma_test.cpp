@@ -1,6 +1,7 @@
 // Translation of interface texts and the choice of the interface language.
 
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/idioma_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
@@ -24,8 +25,8 @@ const idioma_tabelas::Registro registroDaArea(tabelaDaArea);
 
 class IdiomaTeste : public ::testing::Test {
 protected:
-    void SetUp() override { Idioma::reiniciarParaTeste(); }
-    void TearDown() override { Idioma::reiniciarParaTeste(); }
+    void SetUp() override { apoio::refazerIdioma(); }
+    void TearDown() override { apoio::refazerIdioma(); }
 };
 } // namespace
 
@@ -145,6 +146,35 @@ TEST_F(IdiomaTeste, TheSavedChoiceComesFromTheStoreAndReviewFollowsTheDevice) {
     EXPECT_EQ(Idioma::codigo(), QStringLiteral("en"));
     apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>()); // Idioma forgets the old store
     EXPECT_FALSE(Idioma::revisar());
+}
+
+// A fresh choice, as the next case gets it, keeps nothing of the one before: not its language,
+// not where it saved, not the device's locales a case gave; Qt's own texts are Portuguese again.
+TEST_F(IdiomaTeste, AFreshChoiceKeepsNothingOfTheOneBefore) {
+    int gravadas = 0;
+    Idioma::Preferencia preferencia;
+    preferencia.dono = &gravadas;
+    preferencia.ler = [] { return QString(); }; // the device's language
+    preferencia.gravar = [&gravadas](QString) -> QCoro::Task<> {
+        ++gravadas;
+        co_return;
+    };
+    Idioma::definirLocaisDoAparelhoParaTeste(QStringList{QStringLiteral("ja-JP")});
+    Idioma::iniciar(std::move(preferencia));
+    ASSERT_EQ(Idioma::codigo(), QStringLiteral("ja"));
+
+    apoio::refazerIdioma();
+    EXPECT_EQ(Idioma::codigo(), QStringLiteral("pt"));
+    EXPECT_EQ(Idioma::texto(QStringLiteral("Nova conversa")), QStringLiteral("Nova conversa"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    // The device's language is the system's again, not the case's Japanese.
+    if (!QLocale::system().uiLanguages().join(u' ').startsWith(u"ja")) {
+        Idioma::aplicar(QString());
+        EXPECT_NE(Idioma::codigo(), QStringLiteral("ja"));
+    }
+    apoio::aguardar(Idioma::trocar(QStringLiteral("es")));
+    EXPECT_EQ(gravadas, 0);
+    EXPECT_EQ(Idioma::codigo(), QStringLiteral("es"));
 }
 
 TEST_F(IdiomaTeste, ConversationTitlesAreTrimmedAndTheDefaultIsTranslated) {

@@ -1,6 +1,7 @@
 // What every screen reads of a generated video's job record.
 
 #include "core/video/video_gerado.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "core/texto/idioma.h"
 
@@ -59,5 +60,5 @@ TEST(VideoGerado, PhaseTitlesAreTranslated) {
               u"#4 in the queue"_s);
     Idioma::aplicar(u"ja"_s);
     EXPECT_EQ(video_gerado::tituloDaFaseDoVideo(Json{{"estado", "pronto"}}), u"動画ができました"_s);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }

@@ -1,4 +1,5 @@
 #include "ui/ajustes/ferramentas_sistema_page.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "core/texto/idioma.h"
 
@@ -133,5 +134,5 @@ TEST(CartaoDeFerramenta, ButtonFollowsTheInterfaceLanguageButNamesAndPathsDoNot)
     EXPECT_EQ(faltando.findChild<QLabel*>(u"nome"_qs)->text(), u"Docker"_qs);
     Cartao achado({docker(), u"/usr/bin/docker"_qs});
     EXPECT_EQ(achado.findChild<QWidget*>(u"caminho"_qs)->accessibleName(), u"/usr/bin/docker"_qs);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }

@@ -4,6 +4,7 @@
 // grabs light and dark.
 
 #include "core/app_state/servicos.h"
+#include "apoio/idioma_de_teste.h"
 #include "ui/ajustes/memoria_page.h"
 
 #include "apoio/captura.h"
@@ -382,7 +383,7 @@ TEST_F(PaginaDeMemorias, Capturas) {
     abrir();
     EXPECT_TRUE(apoio::cortados(pagina).isEmpty()) << apoio::cortados(pagina).join(u", "_qs).toStdString();
     EXPECT_FALSE(apoio::salvarCaptura(pagina, u"memoria_page_ja_escuro"_qs).isEmpty());
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     // The empty list, in the dark theme.
     aguardar(servicos::db().limparMemorias());
     delete pagina.data();

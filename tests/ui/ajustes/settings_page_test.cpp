@@ -2,6 +2,7 @@
 // provider cards and its way to the connections (the workspaces centre embedded).
 
 #include "ui/ajustes/conexoes_page.h"
+#include "apoio/idioma_de_teste.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/ia_local/servidor_local_painel.h"
 #include "ui/permissoes/permissoes_page.h"
@@ -168,7 +169,7 @@ TEST(SettingsPage, ThePermissionsEntryOpensThePageThatGovernsTheTerminals) {
                                  u"ajustes_permissoes_pagina_%1_%2"_s.arg(QString::fromLatin1(codigo), tom));
         }
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     tema::aplicar(tema::Modo::claro, 1.0);
     AppState::instance().reiniciarParaTeste();
 }
@@ -305,7 +306,7 @@ TEST(SettingsPage, TheDocumentLinksAreWholeAtEveryWidth) {
             }
         }
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     tema::aplicar(tema::Modo::claro, 1.0);
     AppState::instance().reiniciarParaTeste();
 }
@@ -389,7 +390,7 @@ TEST(SettingsPage, TheAppearanceOffersTheStoredThemeAndLanguage) {
         EXPECT_TRUE(hub.seletorDeIdioma());
     }
     apoio::aguardar(Idioma::trocar(QString()));
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     tema::aplicar(tema::Modo::claro, 1.0);
     AppState::instance().reiniciarParaTeste();
 }

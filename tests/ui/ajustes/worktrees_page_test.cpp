@@ -1,4 +1,5 @@
 #include "ui/ajustes/worktrees_page.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
@@ -258,6 +259,6 @@ TEST_F(PaginaDasWorktrees, ThePageSaysWhetherIsolationIsOnAndSwitchesIt) {
             QTest::mouseClick(chave, Qt::LeftButton);
             ASSERT_TRUE(apoio::girarAte([] { return !servicos::store().isolamentoGit(); }));
         }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     tema::aplicar(tema::Modo::claro, 1.0);
 }

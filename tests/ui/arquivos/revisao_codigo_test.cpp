@@ -3,6 +3,7 @@
 // question, and failures shown where they belong.
 
 #include "ui/arquivos/revisao_codigo.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/acesso_do_processo.h"
 #include "apoio/captura.h"
@@ -430,7 +431,7 @@ HunkDoDiff trechoDe(int linhas) {
 } // namespace
 
 TEST(CartaoDoTrechoTela, LinesComeOneHundredAndTwentyAPage) {
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     tema::aplicar(tema::Modo::claro, 1.0);
     CartaoDoTrecho longo(trechoDe(121), false, false, [] {}, [] {});
     longo.resize(900, 400);
@@ -483,7 +484,7 @@ TEST(CartaoDoTrechoTela, LinesComeOneHundredAndTwentyAPage) {
 }
 
 TEST(CartaoDoTrechoTela, TheBadgeSaysTheReviewState) {
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     const struct {
         const char16_t* estado;
         const char16_t* dica;
@@ -506,7 +507,7 @@ namespace {
 class VistaDeUmArquivo : public ::testing::Test {
 protected:
     void SetUp() override {
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         tema::aplicar(tema::Modo::claro, 1.0);
         janela = std::make_unique<QWidget>();
         janela->resize(900, 700);
@@ -1085,5 +1086,5 @@ TEST_F(DialogoDeRevisaoTeste, InJapaneseNothingAPersonReadsIsCutOff) {
     EXPECT_TRUE(apoio::cortados(painel()->moldura()).isEmpty())
         << apoio::cortados(painel()->moldura()).join(u", "_s).toStdString();
     apoio::salvarCaptura(painel()->moldura(), u"revisao_codigo_resumo_japones_claro"_s);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }

@@ -4,6 +4,7 @@
 // terminal or a browser session.
 
 #include "ui/chat/acoes_da_bancada.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -158,7 +159,7 @@ TEST_F(AcoesDaBancada, TheButtonsFollowTheConversationsMode) {
     avisarMudancaDosServicos();
     EXPECT_EQ(botao(u"arquivo"_s)->toolTip(), u"Visor  ·  Ctrl+Alt+V"_s);
     EXPECT_EQ(botao(u"tarefas"_s)->toolTip(), u"Tareas  ·  Ctrl+Alt+B"_s);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 
     // Without an open conversation nothing is going on anywhere.
     abrir(true);

@@ -2,6 +2,7 @@
 // the tooltip's count, the turning ring and the tap.
 
 #include "ui/chat/botao_de_painel.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "core/texto/idioma.h"
@@ -97,7 +98,7 @@ TEST(BotaoDePainelRegras, CountTextAndTooltipHoldTheCountTo99) {
     EXPECT_EQ(botao_de_painel::dica(u"Summary"_s, 3), u"Summary · 3 in progress"_s);
     Idioma::aplicar(u"ja"_s);
     EXPECT_EQ(botao_de_painel::dica(u"x"_s, 3), u"x · 3 実行中"_s);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 TEST_F(BotaoNaTela, OneBadgeAtATime) {

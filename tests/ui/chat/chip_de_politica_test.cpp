@@ -1,4 +1,5 @@
 #include "ui/chat/chip_de_politica.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
@@ -162,7 +163,7 @@ TEST_F(ChipDaPolitica, TheMenuShowsEveryTextWhole) {
             }
         }
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     MovimentoReduzido::instance().definir(false);
     tema::aplicar(tema::Modo::claro, 1.0);
 }

@@ -1,4 +1,5 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "apoio/idioma_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/chat/menu_conversa.h"
@@ -188,5 +189,5 @@ TEST_F(MenuDaConversaNaTela, RenameStartsFromTheShownName) {
         apoio::aguardar(std::move(renomeando));
     }
     EXPECT_EQ(feitos, QStringList{u"c1=Trip to Lisbon"_qs});
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }

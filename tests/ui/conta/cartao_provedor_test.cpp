@@ -1,4 +1,5 @@
 #include "ui/conta/cartao_provedor.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "apoio/clientes_oficiais.h"
@@ -280,7 +281,7 @@ TEST_F(Cartao, ARefreshSaysWhatItBroughtEvenOnTheRebuiltCard) {
     EXPECT_TRUE(aviso(depoisDaFalha).startsWith(u"List refreshed at "_qs))
         << aviso(depoisDaFalha).toStdString();
     EXPECT_TRUE(aviso(depoisDaFalha).endsWith(u" · models: 1"_qs));
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 // A key the vault does not give is not sent as an empty one: the refresh asks the server

@@ -1,4 +1,5 @@
 #include "ui/conta/provider_page.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "apoio/cofre_na_memoria.h"
@@ -96,7 +97,7 @@ struct PaginaDoProvedor : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         ProviderPage::abridorDeEnderecos() = [this](const QUrl& u) {
             abertos << u.toString();
             return abrirFunciona;
@@ -110,7 +111,7 @@ struct PaginaDoProvedor : ::testing::Test {
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         AppState::instance().reiniciarParaTeste();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     std::unique_ptr<ProviderPage> nova(const char* presetId) {
@@ -1019,7 +1020,7 @@ TEST_F(PaginaDoProvedor, TheTemperatureUsesTheLanguagesDecimalMark) {
         pagina.findChild<QSlider*>(u"temperatura"_qs)->setValue(15);
         EXPECT_EQ(valor->text(), QString::fromLatin1(caso.movida));
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 // A failed Save leaves Save where the person clicked it: the status box it adds above the

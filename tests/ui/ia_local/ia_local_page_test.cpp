@@ -4,6 +4,7 @@
 // and the page opened from the rail with the engine badge.
 
 #include "ui/ia_local/pagina_ia_local_fixture.h"
+#include "apoio/idioma_de_teste.h"
 #include "ui/ia_local/servidor_local_painel.h"
 
 #include <QImage>
@@ -597,7 +598,7 @@ TEST_F(PaginaIaLocal, EveryTabReadsWholeInEveryLanguageAndWidth) {
                                              .arg(escuro ? u"escuro"_s : u"claro"_s));
             }
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 // An unreadable settings file is named on the overview, the way a person opening the page

@@ -4,6 +4,7 @@
 // engine under the name the identity check expects, a fake central state and a recorded chat.
 
 #include "ui/ia_local/ia_local_page.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
@@ -93,7 +94,7 @@ struct ChatGravado {
 class PaginaIaLocal : public ::testing::Test {
 protected:
     void SetUp() override {
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         AvisoNoTopo::esconderAvisos();
         // The settings tab's statistics switch reads the settings store's preference.
         apoio::abrirStoreDeTeste();

@@ -1,4 +1,5 @@
 #include "ui/ia_local/ponte/ia_do_meu_pc_page.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "apoio/cofre_na_memoria.h"
@@ -37,7 +38,7 @@ namespace {
 class PaginaIaDoMeuPc : public ::testing::Test {
 protected:
     void SetUp() override {
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         AvisoNoTopo::esconderAvisos();
         apoio::abrirStoreDeTeste();
         ASSERT_TRUE(pasta.isValid());
@@ -63,7 +64,7 @@ protected:
         pc.reset();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
     }
     template <typename T = QWidget> T* achar(const QString& chave) const {
         return pagina->findChild<T*>(chave);
@@ -158,7 +159,7 @@ QImage codigoDe(const QString& texto) {
 } // namespace
 
 TEST(IaDoMeuPcLinhas, EstadoEMotorDaoALinhaEACor) {
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     const tema::Cores& c = tema::atual().cores();
     const QColor ambar = QColor::fromRgba(0xFFFF8F00), verde = QColor::fromRgba(0xFF43A047);
     struct Caso {
@@ -244,7 +245,7 @@ TEST_F(PaginaIaDoMeuPc, ColarPareiaMostraOPcEEsquece) {
         pagina->reconstruir();
         capturar(u"pareada_"_s + lingua);
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     pagina->reconstruir();
 
     // The cloud flag is the computer's record's.
@@ -299,10 +300,10 @@ TEST_F(PaginaIaDoMeuPc, SairDaPaginaDuranteOPareamentoNaoAvisaNada) {
 // shows the permission sentence.
 class LeitorDoQr : public ::testing::Test {
 protected:
-    void SetUp() override { Idioma::reiniciarParaTeste(); }
+    void SetUp() override { apoio::refazerIdioma(); }
     void TearDown() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
     }
     CameraDeTeste camera;
 };

@@ -1,4 +1,5 @@
 #include "ui/ia_local/ponte_pc_cartao.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "pagina_ia_local_fixture.h"
 
@@ -36,7 +37,7 @@ namespace {
 class CartaoDoCelular : public ::testing::Test {
 protected:
     void SetUp() override {
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         AvisoNoTopo::esconderAvisos();
         ASSERT_TRUE(pasta.isValid());
         ponte = std::make_unique<PonteDoPc>([](bool) -> QCoro::Task<> { co_return; },
@@ -63,7 +64,7 @@ protected:
         ponte.reset();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
     }
     template <typename T = QWidget> T* achar(const QString& chave) const {
         return janela->findChild<T*>(chave);
@@ -119,7 +120,7 @@ protected:
 } // namespace
 
 TEST(CartaoDoCelularTextos, VistoEContagemRegressiva) {
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     const qint64 agora = 1'800'000'000'000;
     const std::vector<std::pair<qint64, QString>> vistos{
         {0, u"nunca"_s},
@@ -137,7 +138,7 @@ TEST(CartaoDoCelularTextos, VistoEContagemRegressiva) {
     Idioma::aplicar(u"en"_s);
     EXPECT_EQ(ponte_pc_cartao::quando(agora - 60 * 60'000, agora), u"1 h ago"_s);
     EXPECT_EQ(ponte_pc_cartao::quando(agora - 25 * 3'600'000, agora), u"1 days ago"_s);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 
     const std::vector<std::pair<qint64, QString>> tempos{
         {245'000, u"4:05"_s}, {245'999, u"4:05"_s}, {59'000, u"0:59"_s},       {0, u"0:00"_s},
@@ -186,7 +187,7 @@ TEST_F(CartaoDoCelular, LinhasDeEstadoSeguemAPonte) {
         Idioma::aplicar(lingua);
         capturar(janela.get(), u"cartao_pronto_"_s + lingua);
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 TEST_F(CartaoDoCelular, ParearPeloDialogoFechaSozinhoAvisaERevogaAsDuasSessoes) {
@@ -209,7 +210,7 @@ TEST_F(CartaoDoCelular, ParearPeloDialogoFechaSozinhoAvisaERevogaAsDuasSessoes) 
         Idioma::aplicar(lingua);
         capturar(dialogo, u"dialogo_qr_"_s + lingua);
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 
     // The phone pairs: the dialog closes by itself within about a second, and the card says so.
     const PcPareado pc = apoio::aguardar(celular->parear(texto, u"Telefone <b>da Ana</b>"_s));

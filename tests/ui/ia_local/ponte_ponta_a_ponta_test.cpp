@@ -2,6 +2,7 @@
 // side, the "IA do meu PC" page on the other, then a chat through the provider the pairing made.
 
 #include "ui/ia_local/ponte/ia_do_meu_pc_page.h"
+#include "apoio/idioma_de_teste.h"
 #include "ui/ia_local/ponte_pc_cartao.h"
 
 #include "apoio/cofre_na_memoria.h"
@@ -33,7 +34,7 @@
 using namespace Qt::StringLiterals;
 
 TEST(PontePontaAPonta, PareiaPeloCartaoEPelaPaginaEConversaPeloProvedor) {
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     AvisoNoTopo::esconderAvisos();
     apoio::abrirStoreDeTeste();
     QTemporaryDir pasta;
@@ -149,7 +150,7 @@ TEST(PontePontaAPonta, PareiaPeloCartaoEPelaPaginaEConversaPeloProvedor) {
 }
 
 TEST(PontePontaAPonta, ACentralDeConexoesAbreAPaginaIaDoMeuPc) {
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     apoio::abrirStoreDeTeste();
     Navegador nav(nullptr, false);
     auto* central = new CentralDeLugares(EntradasDaCentral{});

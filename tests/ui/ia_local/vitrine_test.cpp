@@ -3,6 +3,7 @@
 // small building blocks and the usage-count switch.
 
 #include "ia_local/logos.h"
+#include "apoio/idioma_de_teste.h"
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/catalogo_cartoes.h"
 #include "ui/ia_local/estado_visivel.h"
@@ -308,7 +309,7 @@ QStringList ids(const QList<ModeloParaBaixar>& l) {
 } // namespace
 
 TEST(CatalogoCartoes, HowLongAgoInWords) {
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     const QDateTime agora(QDate(2026, 6, 1), QTime(15, 0), Qt::UTC);
     const QList<std::pair<int, QString>> casos{
         {-3, u"hoje"_s},       {0, u"hoje"_s},       {1, u"ontem"_s},       {2, u"há 2 dias"_s},
@@ -336,7 +337,7 @@ TEST(CatalogoCartoes, ShortDatePerLanguageAndTheCardsHeight) {
 }
 
 TEST(CatalogoCartoes, TheCardsStatusLineAndTagChips) {
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     Download d;
     d.modelo = entrada(u"a"_s, 1000);
     d.estado = EstadoDoDownload::baixando;

@@ -3,6 +3,7 @@
 // (a first contact remembered on "Conectar e lembrar", a changed key refused and kept out).
 
 #include "ui/identidade_servidor/identidade_servidor.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "apoio/sshd_local.h"
@@ -260,7 +261,7 @@ TEST_F(IdentidadeDoServidor, ItOpensTallEnoughForTheFingerprintAndTheHint) {
             }
         }
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 TEST_F(IdentidadeDoServidor, WhatAPersonSees) {

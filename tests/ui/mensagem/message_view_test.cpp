@@ -1,4 +1,5 @@
 #include "ui/base/servicos_da_interface.h"
+#include "apoio/idioma_de_teste.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/transparencia_da_midia.h"
 
@@ -733,7 +734,7 @@ TEST_F(MessageViewTeste, TextsAreTranslated) {
     EXPECT_NE(achar<QPushButton>(v, "continuar-sem-acao")->text(), u"Continuar"_s);
     mostrar(v, mensagem(u"assistant"_s, u"x"_s));
     EXPECT_NE(achar<QToolButton>(v, "regenerar")->toolTip(), u"Regenerar"_s);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 // A conversation as a person sees it, saved light and dark at the chat's width.
@@ -1104,7 +1105,7 @@ TEST_F(MessageViewTeste, AnAnswerCutByTheAppClosingSaysSoAndOffersToRegenerate) 
         EXPECT_EQ(achar<QLabel>(traduzida, "interrompida-pelo-fechamento")->text(), i.linha) << i.idioma;
         EXPECT_EQ(achar<QPushButton>(traduzida, "regenerar-interrompida")->text(), i.botao) << i.idioma;
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 // In a narrow column (the project panel open beside the chat) the answer's meta line is read

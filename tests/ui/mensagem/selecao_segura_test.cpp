@@ -1,4 +1,5 @@
 #include "ui/mensagem/selecao_segura.h"
+#include "apoio/diagnosticos_de_teste.h"
 
 #include "core/base/relogio.h"
 #include "core/diagnostico/diagnostico_de_selecao.h"
@@ -26,7 +27,7 @@ struct SelecaoTeste : ::testing::Test {
     void SetUp() override {
         relogio::RelogioManual::instalar();
         tema::aplicar(tema::Modo::claro, 1.0);
-        DiagnosticoDeSelecao::reiniciarParaTeste();
+        apoio::refazerDiagnosticos();
     }
     void TearDown() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

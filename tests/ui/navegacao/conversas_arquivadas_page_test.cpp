@@ -1,4 +1,5 @@
 #include "apoio/banco_de_teste.h"
+#include "apoio/idioma_de_teste.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "ui/navegacao/conversas_arquivadas_page.h"
@@ -233,5 +234,5 @@ TEST_F(Arquivadas, TheTextsAreTranslated) {
         EXPECT_EQ(idioma::t(QString::fromUtf8(c.texto)), QString::fromUtf16(c.esperado))
             << c.lingua << ": " << c.texto;
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }

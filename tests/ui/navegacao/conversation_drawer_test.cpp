@@ -3,6 +3,7 @@
 // the list, the "Carregar mais" row, the time and group labels, and what it looks like.
 
 #include "ui/navegacao/conversation_drawer.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "core/app_state/servicos.h"
 #include "ui/base/servicos_da_interface.h"
@@ -507,7 +508,7 @@ TEST_F(Gaveta, TheTabsFitTheDrawerInEveryLanguageAndTextSize) {
         }
     }
     tema::aplicar(tema::Modo::claro, 1.0);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 TEST_F(Gaveta, PlainStyleHasNoTabsAndNoFilter) {

@@ -1,6 +1,7 @@
 // The navigation rail: which destinations show, the badges, the account menu of a guest and
 // of a signed-in account, the sign-out question, the operators' tools and screens.
 
+#include "apoio/idioma_de_teste.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/servicos.h"
@@ -194,7 +195,7 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppState::instance().reiniciarParaTeste();
         apoio::refazerTelasNoLayout();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     LumoraRail* trilho(bool simples, ChamadasDoTrilho c) {

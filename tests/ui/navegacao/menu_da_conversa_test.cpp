@@ -1,4 +1,5 @@
 #include "apoio/banco_de_teste.h"
+#include "apoio/idioma_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "ui/navegacao/menu_da_conversa.h"
 
@@ -388,7 +389,7 @@ TEST_F(MenuDaConversaTest, RenameStartsFromTheShownNameInThePersonsLanguage) {
                 << feito.join(u", "_qs).toStdString();
         }
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 TEST_F(MenuDaConversaTest, CloudFlipsOnceOnConfirmAndAnAccountSwitchEndsQuietly) {

@@ -1,4 +1,5 @@
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "apoio/idioma_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/nucleo/trabalho.h"
@@ -427,5 +428,5 @@ TEST_F(BuscaRapidaDoPainel, ASymbolsHitReadsInThePersonsLanguage) {
         apoio::girarAte([] { return false; }, 50);
         EXPECT_EQ(painel.editor()->codigo()->textCursor().positionInBlock() + 1, 7);
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }

@@ -4,6 +4,7 @@
 // grabs light and dark.
 
 #include "core/app_state/app_state.h"
+#include "apoio/idioma_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "ui/projeto/memoria_projeto_ui.h"
 #include "ui/projeto/projeto_painel.h"
@@ -51,7 +52,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         apoio::reiniciarPermissoes();
         AppState::instance().refazerMemoriaDosProjetosParaTeste();
         // Permissions belong to the local account: it is chosen first.
@@ -70,7 +71,7 @@ protected:
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         AppState::instance().refazerMemoriaDosProjetosParaTeste();
         apoio::reiniciarPermissoes();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     AnfitriaoMemoriaProjeto anfitriao() {

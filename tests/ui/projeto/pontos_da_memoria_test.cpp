@@ -5,6 +5,7 @@
 // overwritten nor reported restored. Grabs light and dark.
 
 #include "core/app_state/app_state.h"
+#include "apoio/idioma_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/projeto/memoria_projeto_ui.h"
@@ -106,9 +107,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         apoio::reiniciarPermissoes();
-        CheckpointsGitProjeto::reiniciarParaTeste();
+        apoio::refazerFilasDosPontosGit();
         objetosDaRaiz().refazerCheckpointsParaTeste();
         AppState::instance().refazerMemoriaDosProjetosParaTeste();
         aguardar(servicos::store().setContaLocal(u"ana"_s));
@@ -128,7 +129,7 @@ protected:
         objetosDaRaiz().refazerCheckpointsParaTeste();
         AppState::instance().refazerMemoriaDosProjetosParaTeste();
         apoio::reiniciarPermissoes();
-        Idioma::reiniciarParaTeste();
+        apoio::refazerIdioma();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     static AnfitriaoMemoriaProjeto anfitriao() {
@@ -697,7 +698,7 @@ protected:
         projeto_ssh_teste::ProjetoEmSsh::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         AppState::instance().refazerMemoriaDosProjetosParaTeste();
-        CheckpointsGitProjeto::reiniciarParaTeste();
+        apoio::refazerFilasDosPontosGit();
         apoio::criarRepositorio(raiz);
         apoio::escreverArquivo(raiz + u"/notas.txt"_s, "antes\n");
         apoio::git(raiz, {u"add"_s, u"."_s});

@@ -2,6 +2,7 @@
 // without splitting a surrogate pair, and the navigation row a person uses over the pages.
 
 #include "ui/projeto/texto_memoria_paginado.h"
+#include "apoio/idioma_de_teste.h"
 
 #include "core/texto/idioma.h"
 
@@ -73,7 +74,7 @@ TEST(TextoMemoriaPaginadoCorte, PagesHoldAtMostTwelveThousandUnitsAndNeverSplitA
 }
 
 TEST(TextoMemoriaPaginadoTela, TheRowMovesOverThePagesAndANewTextStartsAgain) {
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     QString texto = QString(12'000, u'a') + QString(12'000, u'b') + QString(6'000, u'c');
     TextoMemoriaPaginado t(texto);
     t.resize(500, 300);
@@ -123,11 +124,11 @@ TEST(TextoMemoriaPaginadoTela, TheRowMovesOverThePagesAndANewTextStartsAgain) {
     Idioma::aplicar(u"en"_s);
     TextoMemoriaPaginado ingles(QString(24'001, u'x'));
     EXPECT_EQ(ingles.rotuloDaParte()->text(), u"Part 1 of 3"_s);
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 TEST(TextoMemoriaPaginadoTela, TheRowShowsOnlyWhenTheTextNeedsMoreThanOnePage) {
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
     const struct {
         const char* nome;
         QString texto;

@@ -83,6 +83,7 @@ public:
     Db& db() override;
     Permissoes& permissoes() override;
     CheckpointsComandos& checkpoints() override;
+    FilasDosPontosGit& filasDosPontosGit() override;
     LogLocal& log() override;
     PerfisAgente& perfis() override;
     Terminais& terminais() override;

@@ -18,7 +18,19 @@ ParteFeitaNoUso<CheckpointsComandos>& checkpointsDaRaiz() {
     return checkpoints;
 }
 
+// The git points' queues; the root's test reset makes fresh ones. The ones it replaces are kept to
+// the end of the process: point work a case left waiting in one still runs there, one step at a
+// time.
+ParteFeitaNoUso<FilasDosPontosGit>& filasDaRaiz() {
+    static ParteFeitaNoUso<FilasDosPontosGit> filas([] { return std::make_unique<FilasDosPontosGit>(); });
+    return filas;
+}
+
 } // namespace
+
+FilasDosPontosGit& ObjetosDaRaiz::filasDosPontosGit() {
+    return *filasDaRaiz();
+}
 
 // Made on first use and kept for the whole process: the wings that capture commands reach them
 // through their host (checkpoints()), at each call, the screens through servicos.h.

@@ -25,4 +25,8 @@ void refazerMissoesLongas();
 // check first, then their queued writes (objetos_das_integracoes.cpp).
 void refazerAutomacoes();
 
+// The language choice: Portuguese, no preference kept, the system's locales; Qt's own texts
+// follow it (objetos_do_idioma.cpp).
+void refazerIdioma();
+
 } // namespace partes_da_raiz

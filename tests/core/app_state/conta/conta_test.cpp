@@ -1,4 +1,5 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "apoio/idioma_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
@@ -396,7 +397,7 @@ TEST_F(Conta, ContextoDaContaRecusaResultadoDeOutraConta) {
             EXPECT_NE(QString::fromUtf8(e.what()).indexOf(texto), -1) << codigo << " " << e.what();
         }
     }
-    Idioma::reiniciarParaTeste();
+    apoio::refazerIdioma();
 }
 
 } // namespace
