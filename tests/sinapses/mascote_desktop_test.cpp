@@ -605,6 +605,57 @@ TEST_F(MascoteDesktopNoProcesso, AKilledChildIsStartedAgainAfterItsWaitUntilItGi
     EXPECT_FALSE(m().reinicioPendente());
 }
 
+// A controller let go while its child runs, and one let go while a start waits for its
+// back-off: each ends its child at once, and neither starts one again, however long one waits.
+TEST_F(MascoteDesktopNoProcesso, AControllerLetGoEndsItsChildAndNeverStartsAnother) {
+    const QString dorminhoco = pasta.filePath(u"dorminhoco.sh"_s);
+    {
+        QFile f(dorminhoco);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec sleep 60\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(dorminhoco, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    relogio::RelogioManual& clock = relogio::RelogioManual::instalar(1'767'225'600'000);
+    const auto fim = qScopeGuard([] {
+        apoio::reiniciarMascoteDoPrograma();
+        relogio::RelogioManual::desinstalar();
+    });
+    const auto comecar = [&] {
+        apoio::anfitriaoDoMascote().programa = [dorminhoco] { return dorminhoco; };
+        apoio::anfitriaoDoMascote().pasta = [this] { return pasta.path(); };
+        aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
+        return aguardar(m().ligar(true)) && m().filho();
+    };
+    const auto vivo = [](qint64 pid) { return ::kill(pid_t(pid), 0) == 0; };
+
+    ASSERT_TRUE(comecar());
+    MascoteDesktop* solto = &m();
+    const qint64 pid = m().filho()->pid();
+    apoio::reiniciarMascoteDoPrograma();
+    EXPECT_NE(&m(), solto);
+    EXPECT_FALSE(m().ligado());
+    EXPECT_FALSE(solto->ligado());
+    EXPECT_FALSE(solto->filho());
+    EXPECT_FALSE(vivo(pid)) << "the child of the controller let go is gone";
+
+    // The child killed as a crash would: a start waits; letting go cancels it for good.
+    ASSERT_TRUE(comecar());
+    solto = &m();
+    nucleo::Processo* filho = m().filho();
+    QSignalSpy saiu(filho, &nucleo::Processo::terminou);
+    ASSERT_EQ(::kill(pid_t(filho->pid()), SIGKILL), 0);
+    ASSERT_TRUE(saiu.wait(10'000));
+    ASSERT_TRUE(esperarAte([&] { return !solto->ligado(); }, 5'000));
+    ASSERT_TRUE(solto->reinicioPendente());
+    apoio::reiniciarMascoteDoPrograma();
+    EXPECT_FALSE(solto->reinicioPendente());
+    clock.avancar(120'000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(solto->ligado());
+    EXPECT_FALSE(solto->filho());
+    EXPECT_FALSE(m().ligado());
+}
+
 // The real mascot child (this program in mascot mode) on the real clock: a crash brings a new
 // window back after the first wait, with its own start-up written again; a clean stop does not.
 TEST_F(MascoteDesktopNoProcesso, TheMascotChildKilledComesBackAndAStoppedOneStaysClosed) {
