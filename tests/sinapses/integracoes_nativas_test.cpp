@@ -58,7 +58,6 @@ protected:
     void limpar() {
         apoio::reiniciarMascoteDoPrograma();
         sinapses.refazer();
-        VigiaDoHumor::reiniciarParaTeste();
     }
     void registrar() {
         (*integracoes)

@@ -48,6 +48,7 @@
 #include "equipe/coordenador_equipes.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_celular.h"
+#include "sinapses/vigia_do_humor.h"
 
 #include <QDir>
 #include <QFile>
@@ -212,6 +213,16 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.memoriaDosProjetos().avisos.isEmpty() ||
                     !r.memoriaDosProjetos().atualizacoes.isEmpty();
+         }},
+        {"humores das sinapses",
+         [](AppState& r) {
+             Zerudad s;
+             s.id = u"s1"_s;
+             VigiaDoHumor::compartilhado(r.sinapses(), s).reagir(HumorDaSinapse::bravo);
+             r.sinapses().humores().fontes.gerando = [](const QString&) { return true; };
+         },
+         [](AppState& r) {
+             return !r.sinapses().humores().motores.isEmpty() || bool(r.sinapses().humores().fontes.gerando);
          }},
         {"religador",
          [](AppState& r) {
