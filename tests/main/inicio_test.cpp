@@ -118,6 +118,9 @@ struct Inicio : ::testing::Test {
     void TearDown() override {
         QObject::disconnect(&arranqueDaRaiz(), &ArranqueLumora::mudou, nullptr, nullptr);
         if (janela) delete janela.data();
+        // The unread counter stops as the shutdown stops it: the next case's start switches it
+        // on again over the list's marks the root's reset made for that case.
+        apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas(servicos::contadorIcone()));
         apoio::refazerBandeja();
         janela_secundaria::desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.

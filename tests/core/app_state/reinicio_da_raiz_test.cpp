@@ -28,6 +28,7 @@
 #include "core/avisos/push.h"
 #include "core/base/relogio.h"
 #include "core/conversas/revisao_das_fixadas.h"
+#include "core/conversas/status_na_lista.h"
 #include "core/documentos/previas_de_link.h"
 #include "core/espelho/espelho.h"
 #include "core/eventos_lumora/eventos_lumora.h"
@@ -214,6 +215,13 @@ const std::vector<Vestigio>& vestigios() {
              return !r.memoriaDosProjetos().avisos.isEmpty() ||
                     !r.memoriaDosProjetos().atualizacoes.isEmpty();
          }},
+        {"status das conversas",
+         [](AppState&) {
+             StatusDasConversas& status = servicos::statusDasConversas();
+             status.observar({{u"c"_s, TrabalhoNaLista::rodando}}, std::nullopt, {});
+             status.observar({}, std::nullopt, {});
+         },
+         [](AppState&) { return servicos::statusDasConversas().concluidasNaoLidas({u"c"_s}) != 0; }},
         {"humores das sinapses",
          [](AppState& r) {
              Zerudad s;
@@ -384,6 +392,33 @@ TEST_F(ReinicioDaRaiz, TheRetiredBridgeAndUpdaterStop) {
     ASSERT_TRUE(atualizador);
     EXPECT_FALSE(atualizador->aviso);
     EXPECT_FALSE(servicos::integracaoNavegador().ligada());
+}
+
+// The list's status marks the reset retires watch nothing more, a recomputation they had
+// scheduled included; the window's start wires the fresh ones.
+TEST_F(ReinicioDaRaiz, TheRetiredStatusMarksWatchNothingMore) {
+    StatusDasConversas& velho = servicos::statusDasConversas();
+    int leituras = 0;
+    velho.vigiar(
+        {&estado()}, [] { return std::optional<QString>(); },
+        [&leituras] {
+            ++leituras;
+            return MapaDeTrabalho{{u"c"_s, TrabalhoNaLista::rodando}};
+        },
+        [] { return QSet<QString>(); });
+    girar();
+    ASSERT_EQ(leituras, 1);
+    estado().notificar();
+    girar();
+    ASSERT_EQ(leituras, 2);
+    estado().notificar(); // scheduled, not yet run
+    estado().reiniciarParaTeste();
+    girar();
+    estado().notificar();
+    girar();
+    EXPECT_EQ(leituras, 2);
+    EXPECT_NE(&servicos::statusDasConversas(), &velho);
+    EXPECT_EQ(velho.recalculosParaTeste(), 2);
 }
 
 // A test's reset of one small part leaves the others in place.
