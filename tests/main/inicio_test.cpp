@@ -109,7 +109,7 @@ struct Inicio : ::testing::Test {
         apoio::refazerBandeja();
         apoio::refazerContadorIcone([](int, QString) -> QCoro::Task<> { co_return; });
         refazerParteDaRaiz<AtualizadorDeProvedores>();
-        servicos::statusDasConversas().reiniciarParaTeste();
+        refazerParteDaRaiz<StatusDasConversas>();
         QObject::connect(&arranqueDaRaiz(), &ArranqueLumora::mudou, &arranqueDaRaiz(), [this] {
             const QString e = arranqueDaRaiz().etapa();
             if (etapas.isEmpty() || etapas.last() != e) etapas << e;
@@ -126,7 +126,7 @@ struct Inicio : ::testing::Test {
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
-        servicos::statusDasConversas().reiniciarParaTeste();
+        refazerParteDaRaiz<StatusDasConversas>();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();
         reiniciarLinks();

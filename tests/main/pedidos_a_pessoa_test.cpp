@@ -37,7 +37,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
-        servicos::statusDasConversas().reiniciarParaTeste();
+        refazerParteDaRaiz<StatusDasConversas>();
     }
     void TearDown() override {
         apoio::reiniciarPermissoes();

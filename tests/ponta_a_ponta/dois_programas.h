@@ -275,7 +275,7 @@ protected:
         apoio::refazerBandeja();
         VigiaDeTravamento::reiniciarParaTeste();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
-        servicos::statusDasConversas().reiniciarParaTeste();
+        refazerParteDaRaiz<StatusDasConversas>();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();
         InstanciaUnica::instance().reiniciarParaTeste();
