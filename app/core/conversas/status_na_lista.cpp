@@ -219,19 +219,3 @@ void StatusDasConversas::_fecharEspera(const QString& id) {
     if (it != _esperas.end() && --(*it) <= 0) _esperas.erase(it);
     Q_EMIT mudou();
 }
-
-void StatusDasConversas::reiniciarParaTeste() {
-    for (const auto& l : _ligacoes)
-        disconnect(l);
-    _ligacoes.clear();
-    _lembrado.clear();
-    _concluidasNaoLidas.clear();
-    _falhasVistas.clear();
-    _necessidadesVistas.clear();
-    _esperas.clear();
-    _recalculoPendente = false;
-    _conversaAberta = nullptr;
-    _trabalho = nullptr;
-    _precisam = nullptr;
-    _contagemDeRecalculos = 0;
-}

@@ -105,8 +105,6 @@ public:
         co_return co_await acao();
     }
 
-    // Test-only: forgets everything, the watch included.
-    void reiniciarParaTeste();
     int recalculosParaTeste() const { return _contagemDeRecalculos; }
 
 Q_SIGNALS:
