@@ -82,9 +82,10 @@ void BM_NotificacaoDoEstadoComRespostaTransmitindo(benchmark::State& state) {
     const bool semMotor = state.range(0) < 0;
     const qint64 n = mensagensDaConversa();
     AppState& raiz = AppState::instance();
-    VigiaDoHumor::reiniciarParaTeste();
     ligarFontesDasSinapses(raiz, *gLoja);
     sinapsesDaMedida().refazer();
+    // The engine measured reads the central state as the root's own engines do.
+    sinapsesDaMedida().estado().humores().fontes = fontesDoHumorDaRaiz(raiz);
 
     Zerudad s;
     s.id = u"s1"_s;
@@ -134,7 +135,6 @@ void BM_NotificacaoDoEstadoComRespostaTransmitindo(benchmark::State& state) {
     motor.dispose();
     raiz.sessoesDoTurno().definirSessaoParaTeste(conversaId, nullptr);
     raiz.conversaAberta().fechar();
-    VigiaDoHumor::reiniciarParaTeste();
     sinapsesDaMedida().refazer();
 }
 BENCHMARK(BM_NotificacaoDoEstadoComRespostaTransmitindo)->Arg(-1)->Arg(0)->Arg(1);

@@ -7,17 +7,26 @@
 
 #include <stdexcept>
 
+QCoro::Task<> VersaoDoApp::carregar() {
+    const plataforma::InformacaoDoPacote pacote = plataforma::informacaoDoPacote();
+    if (!pacote.versao.isEmpty()) _versao = pacote.versao;
+    bool ok = false;
+    qint64 build = pacote.build.trimmed().toLongLong(&ok);
+    if (!ok) build = 0;
+    if (build >= 1000) build %= 1000;
+    _build = int(build);
+    co_return;
+}
+
 namespace registry {
 
 namespace {
 
-struct Versao {
-    QString versao = QStringLiteral("0.0.0");
-    int build = 0;
-};
-
-Versao& atual() {
-    static Versao v;
+// One per process: the version of the package this program was started from, read once at its
+// start (in every kind of process, the ones without the central state included) and read by
+// the transports and the wings that name the program to servers.
+VersaoDoApp& atual() {
+    static VersaoDoApp v;
     return v;
 }
 
@@ -57,22 +66,15 @@ std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil) {
 }
 
 QString versaoDoApp() {
-    return atual().versao;
+    return atual().versao();
 }
 
 int buildDoApp() {
-    return atual().build;
+    return atual().build();
 }
 
 QCoro::Task<> carregarVersao() {
-    const plataforma::InformacaoDoPacote pacote = plataforma::informacaoDoPacote();
-    if (!pacote.versao.isEmpty()) atual().versao = pacote.versao;
-    bool ok = false;
-    qint64 build = pacote.build.trimmed().toLongLong(&ok);
-    if (!ok) build = 0;
-    if (build >= 1000) build %= 1000;
-    atual().build = int(build);
-    co_return;
+    return atual().carregar();
 }
 
 void instalarTransporteOficial(std::function<std::shared_ptr<LlmTransport>()> oficial) {
@@ -81,10 +83,6 @@ void instalarTransporteOficial(std::function<std::shared_ptr<LlmTransport>()> of
 
 void instalarStore(StoreDoProcesso* store) {
     storeInstalado() = store;
-}
-
-void reiniciarParaTeste() {
-    atual() = Versao{};
 }
 
 void substituirParaTeste(std::function<std::shared_ptr<LlmTransport>(const ProviderProfile&)> fabrica) {

@@ -12,6 +12,22 @@
 
 class StoreDoProcesso;
 
+// The application's version and build number as its package tells them: "0.0.0" and 0 until
+// `carregar` has read it.
+class VersaoDoApp {
+public:
+    const QString& versao() const { return _versao; }
+    // The build number reduced to its last three digits.
+    int build() const { return _build; }
+    // Reads the package information: a package without a version keeps the one before, and a
+    // build that is no number reads as 0.
+    QCoro::Task<> carregar();
+
+private:
+    QString _versao = QStringLiteral("0.0.0");
+    int _build = 0;
+};
+
 namespace registry {
 
 // The shared official runtime for "contaOficial" profiles; else by kind a new Gemini,
@@ -27,16 +43,13 @@ void instalarTransporteOficial(std::function<std::shared_ptr<LlmTransport>()> of
 // request; the central state installs its port when it starts (before it, none is sent).
 void instalarStore(StoreDoProcesso* store);
 
-// The application's version: "0.0.0" until carregarVersao has run.
+// This process's version (VersaoDoApp): "0.0.0" until carregarVersao has run.
 QString versaoDoApp();
-// The build number reduced to its last three digits: 0 until carregarVersao has run.
+// This process's build number: 0 until carregarVersao has run.
 int buildDoApp();
 
-// Reads the package information once at start, before the first transport is made.
+// Reads this process's package information once at start, before the first transport is made.
 QCoro::Task<> carregarVersao();
-
-// Test-only: back to the values before carregarVersao.
-void reiniciarParaTeste();
 
 // Test-only: every profile gets the transport this function gives (none restores).
 void substituirParaTeste(std::function<std::shared_ptr<LlmTransport>(const ProviderProfile&)> fabrica);

@@ -533,6 +533,8 @@ MascoteDesktop::MascoteDesktop(AnfitriaoDoMascote& anfitriao)
                      [this] { [[maybe_unused]] auto emCurso = _reiniciar(); });
 }
 
+MascoteDesktop::~MascoteDesktop() = default;
+
 bool MascoteDesktop::ligado() const {
     return _filho && _filho->rodando();
 }
@@ -745,18 +747,13 @@ QCoro::Task<> MascoteDesktop::atualizar(HumorDaSinapse humor, Zerudad sinapse, b
     }
 }
 
-void MascoteDesktop::reiniciarParaTeste() {
+void MascoteDesktop::pararJa() {
+    _desejado = false;
     _pulso.reset();
     _esperaDoReinicio->parar();
-    _reinicio.zerar();
-    _desejado = false;
     if (_filho) {
         _filho->pararJa();
         delete _filho.data();
     }
     _filho = nullptr;
-    _arquivos.reset();
-    _ultimo.reset();
-    _cadeia.reiniciar();
-    _batendo = false;
 }

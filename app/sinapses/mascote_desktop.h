@@ -208,6 +208,7 @@ private:
 class MascoteDesktop {
 public:
     explicit MascoteDesktop(AnfitriaoDoMascote& anfitriao);
+    ~MascoteDesktop();
     MascoteDesktop(const MascoteDesktop&) = delete;
     MascoteDesktop& operator=(const MascoteDesktop&) = delete;
 
@@ -234,7 +235,10 @@ public:
     std::shared_ptr<ArquivosDoMascote> arquivos() const { return _arquivos; }
     // One heartbeat tick (the timer's), for tests that drive it.
     QCoro::Task<> _bater();
-    void reiniciarParaTeste();
+    // Stops at once, for a controller let go while its steps may still be on their way: no
+    // heartbeat, no start waiting for its back-off, none after a later exit, and a running
+    // child ended now instead of after its grace period.
+    void pararJa();
 
 private:
     QCoro::Task<bool> _ligar(bool ligado);

@@ -16,6 +16,7 @@
 #include "sinapses/em_curso.h"
 #include "sinapses/missoes_da_sinapse.h"
 #include "sinapses/sinapses_api.h"
+#include "sinapses/vigia_do_humor.h"
 
 #include <filesystem>
 
@@ -89,7 +90,10 @@ int sinapses_estado::_fusoMinutos() {
 }
 
 SinapsesEstado::SinapsesEstado(AnfitriaoDasSinapses& anfitriao)
-    : _anfitriao(&anfitriao), _avisos(std::make_unique<AvisosDasSinapses>()) {}
+    : _anfitriao(&anfitriao), _avisos(std::make_unique<AvisosDasSinapses>()),
+      _humores(std::make_unique<HumoresDasSinapses>()) {}
+
+SinapsesEstado::~SinapsesEstado() = default;
 
 void SinapsesEstado::_notificar() {
     Q_EMIT _avisos->mudou();

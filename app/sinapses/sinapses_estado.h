@@ -29,6 +29,7 @@ class Automacoes;
 class Conversation;
 class Db;
 class DiarioDeBordo;
+struct HumoresDasSinapses;
 class Message;
 class Notificacoes;
 class Preferencias;
@@ -145,11 +146,15 @@ public:
 class SinapsesEstado {
 public:
     explicit SinapsesEstado(AnfitriaoDasSinapses& anfitriao);
+    ~SinapsesEstado();
     SinapsesEstado(const SinapsesEstado&) = delete;
     SinapsesEstado& operator=(const SinapsesEstado&) = delete;
 
     // Every change of the state.
     AvisosDasSinapses& avisos() const { return *_avisos; }
+    // The companions' mood engines read on this state and what they read of the rest of the
+    // program (vigia_do_humor.h); they go with the state.
+    HumoresDasSinapses& humores() const { return *_humores; }
 
     // ---- Lifecycle and load.
     // Once, after the main window's first frame: listens to the central state, loads every
@@ -383,4 +388,6 @@ private:
     QHash<QString, std::shared_ptr<EnvioEmCurso>> _cargas;
     QHash<QString, std::shared_ptr<EnvioEmCurso>> _garantias;
     QHash<QString, std::shared_ptr<EnvioEmCurso>> _puxadas;
+    // Last, so the engines go first, while the state they read is whole.
+    std::unique_ptr<HumoresDasSinapses> _humores;
 };

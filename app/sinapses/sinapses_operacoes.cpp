@@ -107,7 +107,7 @@ QCoro::Task<> SinapsesEstado::excluir(QString sinapseId) {
     if (!_anfitriao->temServidor()) co_return;
     co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("DELETE"), SinapsesApi::caminho({sinapseId}),
                                          Json::object());
-    VigiaDoHumor::soltar(sinapseId);
+    VigiaDoHumor::soltar(*this, sinapseId);
     // The automations are this computer's, whoever is signed in now: a deleted companion's
     // computer routines must not keep running because the account changed during the request.
     if (Automacoes* agendador = _anfitriao->agendador()) co_await RotinasNoPc::remover(*agendador, sinapseId);
@@ -140,7 +140,7 @@ void SinapsesEstado::_esquecerLocal(const QString& sinapseId) {
 }
 
 QCoro::Task<> SinapsesEstado::_esquecerApagada(QString sinapseId) {
-    VigiaDoHumor::soltar(sinapseId);
+    VigiaDoHumor::soltar(*this, sinapseId);
     if (Automacoes* agendador = _anfitriao->agendador()) co_await RotinasNoPc::remover(*agendador, sinapseId);
     _esquecerLocal(sinapseId);
 }

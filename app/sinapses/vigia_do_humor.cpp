@@ -69,17 +69,7 @@ qint64 proximaFronteiraDoBocejo(qint64 agora) {
     return alvo.toMSecsSinceEpoch();
 }
 
-QHash<QString, std::shared_ptr<VigiaDoHumor>>& motores() {
-    static QHash<QString, std::shared_ptr<VigiaDoHumor>> m;
-    return m;
-}
-
 } // namespace
-
-FontesDoHumor& VigiaDoHumor::fontes() {
-    static FontesDoHumor f;
-    return f;
-}
 
 VigiaDoHumor::VigiaDoHumor(const SinapsesEstado& estado, Zerudad sinapse)
     : _estado(&estado), _sinapse(std::move(sinapse)) {
@@ -93,21 +83,16 @@ VigiaDoHumor::~VigiaDoHumor() {
 }
 
 VigiaDoHumor& VigiaDoHumor::compartilhado(const SinapsesEstado& estado, const Zerudad& sinapse) {
-    auto& m = motores();
+    auto& m = estado.humores().motores;
     auto it = m.find(sinapse.id);
-    if (it == m.end() || (*it)->_estado != &estado)
+    if (it == m.end())
         it = m.insert(sinapse.id, std::shared_ptr<VigiaDoHumor>(new VigiaDoHumor(estado, sinapse)));
     return **it;
 }
 
-void VigiaDoHumor::soltar(const QString& sinapseId) {
-    const std::shared_ptr<VigiaDoHumor> v = motores().take(sinapseId);
+void VigiaDoHumor::soltar(const SinapsesEstado& estado, const QString& sinapseId) {
+    const std::shared_ptr<VigiaDoHumor> v = estado.humores().motores.take(sinapseId);
     if (v) v->dispose();
-}
-
-void VigiaDoHumor::reiniciarParaTeste() {
-    motores().clear();
-    fontes() = {};
 }
 
 std::optional<qint64> VigiaDoHumor::proximaVerificacaoMs() const {
@@ -155,7 +140,7 @@ void VigiaDoHumor::_acordar() {
     _escuta = std::make_unique<QObject>();
     QObject* escuta = _escuta.get();
     connect(&_estado->avisos(), &AvisosDasSinapses::mudou, escuta, [this] { _lerEstado(); });
-    const FontesDoHumor& f = fontes();
+    const FontesDoHumor& f = _estado->humores().fontes;
     if (f.ouvirEstado) f.ouvirEstado(escuta, [this] { _lerEstado(); });
     if (f.ouvirEventos) f.ouvirEventos(escuta, [this](const EventoLumora& e) { evento(e); });
     _lerEstado();
@@ -172,7 +157,7 @@ void VigiaDoHumor::_lerEstado() {
     const SinapsesEstado& estado = *_estado;
     if (std::optional<Zerudad> s = estado.porId(_sinapse.id)) _sinapse = std::move(*s);
     const QString conversa = estado.conversaDe(_sinapse.id);
-    const FontesDoHumor& f = fontes();
+    const FontesDoHumor& f = _estado->humores().fontes;
     if (!conversa.isEmpty() && f.ultimaDoUsuario) {
         if (const std::optional<FontesDoHumor::MensagemDoUsuario> m = f.ultimaDoUsuario(conversa);
             m && m->id != _ultimaAnalisada) {
@@ -273,7 +258,7 @@ void VigiaDoHumor::evento(const EventoLumora& e) {
     const QString conversa = _estado->conversaDe(_sinapse.id);
     if (conversa.isEmpty()) return;
     if (e.conversaId != conversa) {
-        const FontesDoHumor& f = fontes();
+        const FontesDoHumor& f = _estado->humores().fontes;
         if (e.conversaId.isEmpty() || !f.conversaDaTarefa || f.conversaDaTarefa(e.conversaId) != conversa)
             return;
     }

@@ -10,6 +10,7 @@
 
 #include "sinapses/sinapses_estado.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -55,8 +56,8 @@ QString nome(HumorDaSinapse humor);
 std::optional<HumorDaSinapse> deNome(const QString& nome);
 } // namespace humor_da_sinapse
 
-// What the engines read of the rest of the program; the root installs it at boot. A hook
-// not installed reads as nothing happening.
+// What the engines of a companions' state read of the rest of the program; the root installs
+// it on the state it made, at boot. A hook not installed reads as nothing happening.
 struct FontesDoHumor {
     struct MensagemDoUsuario {
         QString id;
@@ -78,17 +79,23 @@ struct FontesDoHumor {
     std::function<void(QObject* contexto, std::function<void(const EventoLumora&)> aoEvento)> ouvirEventos;
 };
 
+class VigiaDoHumor;
+
+// The mood engines of one companions' state (SinapsesEstado::humores), one per companion, and
+// their sources.
+struct HumoresDasSinapses {
+    FontesDoHumor fontes;
+    QHash<QString, std::shared_ptr<VigiaDoHumor>> motores;
+};
+
 class VigiaDoHumor : public QObject {
     Q_OBJECT
 public:
-    static FontesDoHumor& fontes();
-
-    // The engine of `sinapse` (by its id), made on first use with that record and the
-    // companions' state it reads; an engine made on another state (a test's own) is made again.
+    // The engine of `sinapse` (by its id) among the engines of `estado`, made on first use with
+    // that record; it reads that state and goes with it.
     static VigiaDoHumor& compartilhado(const SinapsesEstado& estado, const Zerudad& sinapse);
     // Drops the engine of a companion that was deleted.
-    static void soltar(const QString& sinapseId);
-    static void reiniciarParaTeste();
+    static void soltar(const SinapsesEstado& estado, const QString& sinapseId);
     ~VigiaDoHumor() override;
 
     HumorDaSinapse humor() const { return _humor; }

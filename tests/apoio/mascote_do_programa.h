@@ -1,14 +1,17 @@
 #pragma once
 
-// The desktop mascot's controller a test program works with: one for the whole program, as
-// the process has, never destroyed (a child a case started is stopped by its reset, not by
-// static destruction), on a host each case fills in. Each case starts over with
-// `reiniciarMascoteDoPrograma`.
+// The desktop mascot's controller a test program works with, on a host each case fills in.
+// Each case starts over with `reiniciarMascoteDoPrograma`, which makes a new controller on a
+// new host: the one let go first ends its child and its timers, and is kept with its host
+// (emptied, so it reaches nothing of a case that ended) to the end of the program, as a step
+// a case left on its way (a stop waiting for the child) may still resume on it.
 
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "sinapses/mascote_desktop.h"
 
 #include <QCoreApplication>
 #include <functional>
+#include <memory>
 
 namespace apoio {
 
@@ -40,20 +43,34 @@ public:
     }
 };
 
-inline AnfitriaoDoMascoteDeTeste& anfitriaoDoMascote() {
-    static AnfitriaoDoMascoteDeTeste* const a = new AnfitriaoDoMascoteDeTeste;
-    return *a;
-}
+// A controller and the host it answers to, made together and let go together.
+struct MascoteDeTeste {
+    AnfitriaoDoMascoteDeTeste anfitriao;
+    MascoteDesktop mascote{anfitriao};
+};
 
-inline MascoteDesktop& mascoteDoPrograma() {
-    static MascoteDesktop* const m = new MascoteDesktop(anfitriaoDoMascote());
+inline ParteFeitaNoUso<MascoteDeTeste>& mascoteFeitoNoUso() {
+    static auto* const m = new ParteFeitaNoUso<MascoteDeTeste>(
+        [] { return std::make_unique<MascoteDeTeste>(); },
+        [](MascoteDeTeste& solto) {
+            solto.mascote.pararJa();
+            solto.anfitriao = AnfitriaoDoMascoteDeTeste();
+        },
+        RefeitaPor::soPorTeste);
     return *m;
 }
 
-// The controller back to no child and no state, and its host to answering nothing.
+inline AnfitriaoDoMascoteDeTeste& anfitriaoDoMascote() {
+    return (*mascoteFeitoNoUso()).anfitriao;
+}
+
+inline MascoteDesktop& mascoteDoPrograma() {
+    return (*mascoteFeitoNoUso()).mascote;
+}
+
+// A new controller with no child and no state, on a new host answering nothing.
 inline void reiniciarMascoteDoPrograma() {
-    mascoteDoPrograma().reiniciarParaTeste();
-    anfitriaoDoMascote() = AnfitriaoDoMascoteDeTeste();
+    mascoteFeitoNoUso().refazer();
 }
 
 } // namespace apoio

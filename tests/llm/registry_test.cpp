@@ -27,10 +27,7 @@ protected:
     void SetUp() override {
         registry::instalarTransporteOficial([] { return RuntimeOficialTransport::instance(); });
     }
-    void TearDown() override {
-        plataforma::definirPacoteParaTeste(std::nullopt);
-        registry::reiniciarParaTeste();
-    }
+    void TearDown() override { plataforma::definirPacoteParaTeste(std::nullopt); }
     static ProviderProfile perfil(const char* json) { return ProviderProfile::fromJson(lerJson(json)); }
     static Json lerJson(const char* t) { return json::ler(std::string_view(t)); }
 };
@@ -85,8 +82,8 @@ TEST_F(RegistryTest, ContaOficialProfilesGetTheInstalledRuntimeAndFailWithoutOne
 }
 
 TEST_F(RegistryTest, VersionAndBuildFromThePackage) {
-    EXPECT_EQ(registry::versaoDoApp(), "0.0.0");
-    EXPECT_EQ(registry::buildDoApp(), 0);
+    EXPECT_EQ(VersaoDoApp().versao(), "0.0.0");
+    EXPECT_EQ(VersaoDoApp().build(), 0);
     struct Caso {
         const char* versao;
         const char* build;
@@ -97,16 +94,26 @@ TEST_F(RegistryTest, VersionAndBuildFromThePackage) {
         {"1.0", "1000", "1.0", 0},          {"1.0", "", "1.0", 0},
     };
     for (const Caso& c : casos) {
-        registry::reiniciarParaTeste();
+        VersaoDoApp v;
         plataforma::definirPacoteParaTeste(
             plataforma::InformacaoDoPacote{QString::fromUtf8(c.versao), QString::fromUtf8(c.build)});
-        apoio::aguardar(registry::carregarVersao());
-        EXPECT_EQ(registry::versaoDoApp(), QString::fromUtf8(c.versaoLida)) << c.versao << "/" << c.build;
-        EXPECT_EQ(registry::buildDoApp(), c.buildLido) << c.versao << "/" << c.build;
+        apoio::aguardar(v.carregar());
+        EXPECT_EQ(v.versao(), QString::fromUtf8(c.versaoLida)) << c.versao << "/" << c.build;
+        EXPECT_EQ(v.build(), c.buildLido) << c.versao << "/" << c.build;
     }
-    // New transports carry the version in their user agent.
+    // A package read again without a version keeps the one read before; its build still counts.
+    VersaoDoApp v;
+    plataforma::definirPacoteParaTeste(plataforma::InformacaoDoPacote{"2.3.4", "5"});
+    apoio::aguardar(v.carregar());
+    plataforma::definirPacoteParaTeste(plataforma::InformacaoDoPacote{"", "x"});
+    apoio::aguardar(v.carregar());
+    EXPECT_EQ(v.versao(), "2.3.4");
+    EXPECT_EQ(v.build(), 0);
+    // New transports carry the process's version in their user agent.
     plataforma::definirPacoteParaTeste(plataforma::InformacaoDoPacote{"7.1.0", "3"});
     apoio::aguardar(registry::carregarVersao());
+    EXPECT_EQ(registry::versaoDoApp(), "7.1.0");
+    EXPECT_EQ(registry::buildDoApp(), 3);
     const auto t = registry::transportFor(perfil(R"({"id":"d","kind":"anthropic"})"));
     const auto cabecalhos = dynamic_cast<AnthropicTransport&>(*t).headersParaTeste("k");
     EXPECT_EQ(cabecalhos.last(), (QPair<QByteArray, QByteArray>{"User-Agent", "ChatLumoraIA/7.1.0"}));

@@ -110,7 +110,7 @@ struct Inicio : ::testing::Test {
         apoio::refazerBandeja();
         apoio::refazerContadorIcone([](int, QString) -> QCoro::Task<> { co_return; });
         refazerParteDaRaiz<AtualizadorDeProvedores>();
-        servicos::statusDasConversas().reiniciarParaTeste();
+        refazerParteDaRaiz<StatusDasConversas>();
         QObject::connect(&arranqueDaRaiz(), &ArranqueLumora::mudou, &arranqueDaRaiz(), [this] {
             const QString e = arranqueDaRaiz().etapa();
             if (etapas.isEmpty() || etapas.last() != e) etapas << e;
@@ -119,12 +119,15 @@ struct Inicio : ::testing::Test {
     void TearDown() override {
         QObject::disconnect(&arranqueDaRaiz(), &ArranqueLumora::mudou, nullptr, nullptr);
         if (janela) delete janela.data();
+        // The unread counter stops as the shutdown stops it: the next case's start switches it
+        // on again over the list's marks the root's reset made for that case.
+        apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas(servicos::contadorIcone()));
         apoio::refazerBandeja();
         janela_secundaria::desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.
         apoio::refazerDiagnosticos();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
-        servicos::statusDasConversas().reiniciarParaTeste();
+        refazerParteDaRaiz<StatusDasConversas>();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();
         reiniciarLinks();

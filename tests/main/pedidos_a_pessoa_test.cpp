@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
@@ -36,7 +37,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(servicos::store().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
-        servicos::statusDasConversas().reiniciarParaTeste();
+        refazerParteDaRaiz<StatusDasConversas>();
     }
     void TearDown() override {
         apoio::reiniciarPermissoes();

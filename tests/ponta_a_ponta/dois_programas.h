@@ -276,7 +276,7 @@ protected:
         apoio::refazerBandeja();
         apoio::refazerDiagnosticos();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
-        servicos::statusDasConversas().reiniciarParaTeste();
+        refazerParteDaRaiz<StatusDasConversas>();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();
         InstanciaUnica::instance().reiniciarParaTeste();

@@ -311,7 +311,7 @@ protected:
         apoio::refazerBandeja();
         apoio::refazerDiagnosticos();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
-        servicos::statusDasConversas().reiniciarParaTeste();
+        refazerParteDaRaiz<StatusDasConversas>();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();
         InstanciaUnica::instance().reiniciarParaTeste();

@@ -51,7 +51,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     apoio::refazerBandeja();
     apoio::refazerContadorIcone([](int, QString) -> QCoro::Task<> { co_return; });
     refazerParteDaRaiz<AtualizadorDeProvedores>();
-    servicos::statusDasConversas().reiniciarParaTeste();
+    refazerParteDaRaiz<StatusDasConversas>();
     apoio::refazerDiagnosticos();
     servicos::updater().trabalhoEmCurso = nullptr;
     InstanciaUnica::instance().reiniciarParaTeste();

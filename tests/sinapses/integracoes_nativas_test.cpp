@@ -47,6 +47,9 @@ protected:
         sinapses.contaAtual = [this] { return conta; };
         sinapses.estado().registrarParaTeste(sinapse("s1", "Lia"));
         sinapses.estado().registrarParaTeste(sinapse("s2", "Tico"));
+        // On the controller this case starts with.
+        integracoes = std::make_unique<IntegracoesDasSinapses>(sinapses.estado(), presenca, alertas,
+                                                               apoio::mascoteDoPrograma());
     }
     void TearDown() override {
         integracoes.reset();
@@ -55,7 +58,6 @@ protected:
     void limpar() {
         apoio::reiniciarMascoteDoPrograma();
         sinapses.refazer();
-        VigiaDoHumor::reiniciarParaTeste();
     }
     void registrar() {
         (*integracoes)
@@ -83,8 +85,7 @@ protected:
     QTemporaryDir pasta;
     PresencaDasSinapses presenca;
     AlertasDaSinapse alertas;
-    std::unique_ptr<IntegracoesDasSinapses> integracoes = std::make_unique<IntegracoesDasSinapses>(
-        sinapses.estado(), presenca, alertas, apoio::mascoteDoPrograma());
+    std::unique_ptr<IntegracoesDasSinapses> integracoes;
     QString conta = u"conta"_s;
     bool emFrente = true;
     std::function<void()> cicloMudou;

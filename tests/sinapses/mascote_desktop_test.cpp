@@ -383,6 +383,24 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return feito();
     }
+    // The manual clock for the rest of the case; at its end the controller is let go first.
+    [[nodiscard]] static auto noRelogioManual() {
+        relogio::RelogioManual::instalar(1'767'225'600'000);
+        return qScopeGuard([] {
+            apoio::reiniciarMascoteDoPrograma();
+            relogio::RelogioManual::desinstalar();
+        });
+    }
+    // A child that ignores the heartbeat (a shell that sleeps); empty when it was not written.
+    QString escreverDorminhoco() const {
+        const QString caminho = pasta.filePath(u"dorminhoco.sh"_s);
+        {
+            QFile f(caminho);
+            if (!f.open(QIODevice::WriteOnly) || f.write("#!/bin/sh\nexec sleep 60\n") < 0) return {};
+        }
+        const auto modo = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        return QFile::setPermissions(caminho, modo) ? caminho : QString();
+    }
     QTemporaryDir pasta;
 };
 
@@ -535,18 +553,10 @@ TEST(ReinicioDoMascote, ShortLivesWaitLongerUntilItGivesUpAndAHealthyRunStartsOv
 // The controller on the manual clock with a real child that ignores the heartbeat (a shell
 // that sleeps), killed with SIGKILL as a crash would end it.
 TEST_F(MascoteDesktopNoProcesso, AKilledChildIsStartedAgainAfterItsWaitUntilItGivesUp) {
-    const QString dorminhoco = pasta.filePath(u"dorminhoco.sh"_s);
-    {
-        QFile f(dorminhoco);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexec sleep 60\n");
-    }
-    ASSERT_TRUE(QFile::setPermissions(dorminhoco, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    relogio::RelogioManual& clock = relogio::RelogioManual::instalar(1'767'225'600'000);
-    const auto fim = qScopeGuard([] {
-        apoio::reiniciarMascoteDoPrograma();
-        relogio::RelogioManual::desinstalar();
-    });
+    const QString dorminhoco = escreverDorminhoco();
+    ASSERT_FALSE(dorminhoco.isEmpty());
+    const auto fim = noRelogioManual();
+    relogio::RelogioManual& clock = *relogio::RelogioManual::atual();
     apoio::anfitriaoDoMascote().programa = [dorminhoco] { return dorminhoco; };
     aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
     ASSERT_TRUE(aguardar(m().ligar(true)));
@@ -603,6 +613,49 @@ TEST_F(MascoteDesktopNoProcesso, AKilledChildIsStartedAgainAfterItsWaitUntilItGi
     EXPECT_TRUE(aguardar(m().ligar(false)));
     EXPECT_FALSE(m().ligado());
     EXPECT_FALSE(m().reinicioPendente());
+}
+
+// A controller let go while its child runs, and one let go while a start waits for its
+// back-off: each ends its child at once, and neither starts one again, however long one waits.
+TEST_F(MascoteDesktopNoProcesso, AControllerLetGoEndsItsChildAndNeverStartsAnother) {
+    const QString dorminhoco = escreverDorminhoco();
+    ASSERT_FALSE(dorminhoco.isEmpty());
+    const auto fim = noRelogioManual();
+    relogio::RelogioManual& clock = *relogio::RelogioManual::atual();
+    const auto comecar = [&] {
+        apoio::anfitriaoDoMascote().programa = [dorminhoco] { return dorminhoco; };
+        apoio::anfitriaoDoMascote().pasta = [this] { return pasta.path(); };
+        aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
+        return aguardar(m().ligar(true)) && m().filho();
+    };
+    const auto vivo = [](qint64 pid) { return ::kill(pid_t(pid), 0) == 0; };
+
+    ASSERT_TRUE(comecar());
+    MascoteDesktop* solto = &m();
+    const qint64 pid = m().filho()->pid();
+    apoio::reiniciarMascoteDoPrograma();
+    EXPECT_NE(&m(), solto);
+    EXPECT_FALSE(m().ligado());
+    EXPECT_FALSE(solto->ligado());
+    EXPECT_FALSE(solto->filho());
+    EXPECT_FALSE(vivo(pid)) << "the child of the controller let go is gone";
+
+    // The child killed as a crash would: a start waits; letting go cancels it for good.
+    ASSERT_TRUE(comecar());
+    solto = &m();
+    nucleo::Processo* filho = m().filho();
+    QSignalSpy saiu(filho, &nucleo::Processo::terminou);
+    ASSERT_EQ(::kill(pid_t(filho->pid()), SIGKILL), 0);
+    ASSERT_TRUE(saiu.wait(10'000));
+    ASSERT_TRUE(esperarAte([&] { return !solto->ligado(); }, 5'000));
+    ASSERT_TRUE(solto->reinicioPendente());
+    apoio::reiniciarMascoteDoPrograma();
+    EXPECT_FALSE(solto->reinicioPendente());
+    clock.avancar(120'000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(solto->ligado());
+    EXPECT_FALSE(solto->filho());
+    EXPECT_FALSE(m().ligado());
 }
 
 // The real mascot child (this program in mascot mode) on the real clock: a crash brings a new

@@ -151,7 +151,6 @@ protected:
     }
     void TearDown() override {
         mascote.reset();
-        VigiaDoHumor::reiniciarParaTeste();
         sinapses->refazer();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();

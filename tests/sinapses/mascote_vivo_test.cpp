@@ -123,7 +123,6 @@ protected:
         mascote.reset();
         for (QWidget* w : janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             delete w;
-        VigiaDoHumor::reiniciarParaTeste();
         sinapses->refazer();
         relogio::RelogioManual::desinstalar();
     }

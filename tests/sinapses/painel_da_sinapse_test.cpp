@@ -139,7 +139,6 @@ protected:
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        VigiaDoHumor::reiniciarParaTeste();
         alertas.reset();
         presenca.reset();
         partes_da_raiz::refazerAutomacoes();

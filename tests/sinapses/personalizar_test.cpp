@@ -96,7 +96,6 @@ protected:
         presenca = std::make_unique<PresencaDasSinapses>(&servicos::store().preferencias());
     }
     void TearDown() override {
-        VigiaDoHumor::reiniciarParaTeste();
         presenca.reset();
         partes_da_raiz::refazerAutomacoes();
         sinapses->refazer();

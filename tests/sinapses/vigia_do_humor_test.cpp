@@ -25,12 +25,12 @@ protected:
     // The program's: a load a case leaves running ends on the state the next case made again.
     apoio::SinapsesDeTeste& sinapses = apoio::sinapsesDoPrograma();
 
+    // Each case starts on a fresh state: the engines go with the state they were made on.
     void SetUp() override {
-        VigiaDoHumor::reiniciarParaTeste();
+        sinapses.refazer();
         relogio::RelogioManual::instalar(as(12));
     }
     void TearDown() override {
-        VigiaDoHumor::reiniciarParaTeste();
         sinapses.refazer();
         relogio::RelogioManual::desinstalar();
     }
@@ -93,7 +93,7 @@ TEST_F(Humor, RulesTakeTheFirstThatApplies) {
         {"nothing: awake", {false, false, false, false, std::nullopt}, false, H::neutro},
     };
     for (const auto& c : casos) {
-        VigiaDoHumor::reiniciarParaTeste();
+        sinapses.refazer();
         VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s"_s));
         avancar(5'000); // past the wave
         v.usuarioDigitando(c.pessoaDigitando);
@@ -141,7 +141,7 @@ TEST_F(Humor, IdleItSleepsAtNightItYawnsAndTypingWakesIt) {
     EXPECT_EQ(v.ultimaAtividadeMs(), relogio::agoraMs());
 
     // Late at night, awake means yawning; a paused companion rests.
-    VigiaDoHumor::reiniciarParaTeste();
+    sinapses.refazer();
     relogio::RelogioManual::desinstalar();
     relogio::RelogioManual::instalar(as(23, 30));
     VigiaDoHumor& noite = VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s2"_s));
@@ -153,7 +153,7 @@ TEST_F(Humor, IdleItSleepsAtNightItYawnsAndTypingWakesIt) {
     EXPECT_EQ(pausada.humor(), H::descansando);
 
     // A deleted companion's engine is dropped: the next one starts waving again.
-    VigiaDoHumor::soltar(u"s2"_s);
+    VigiaDoHumor::soltar(sinapses.estado(), u"s2"_s);
     EXPECT_EQ(VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s2"_s)).humor(), H::acenando);
 }
 
@@ -165,7 +165,11 @@ protected:
         Humor::SetUp();
         sinapses.refazer();
         sinapses.estado().registrarParaTeste(sinapse(u"s1"_s), u"sinapse-s1"_s);
-        FontesDoHumor& f = VigiaDoHumor::fontes();
+        observar();
+    }
+    // The sources on the state of now, and the companion's engine on it.
+    void observar() {
+        FontesDoHumor& f = sinapses.estado().humores().fontes;
         f.ultimaDoUsuario = [this](const QString& c) {
             return c == aberta ? ultima : std::optional<FontesDoHumor::MensagemDoUsuario>();
         };
@@ -256,7 +260,7 @@ TEST_F(HumorObservado, WatchedItWavesThenWakesByItsOwnTimerAndOneTimerIsPending)
 TEST_F(HumorObservado, AtNightAWakingEngineYawnsUntilSixAndTheTimerAimsAtTheBoundary) {
     relogio::RelogioManual::desinstalar();
     relogio::RelogioManual::instalar(as(22, 59));
-    VigiaDoHumor::soltar(u"s1"_s);
+    VigiaDoHumor::soltar(sinapses.estado(), u"s1"_s);
     v = &VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s));
     v->ouvir(&tela, [] {});
     avancar(2'000);
@@ -319,6 +323,7 @@ TEST_F(HumorObservado, EventsOfItsConversationAndItsTasksMoveTheMood) {
 TEST_F(HumorObservado, ACompanionWithoutItsConversationIgnoresEvents) {
     sinapses.refazer();
     sinapses.estado().registrarParaTeste(sinapse(u"s1"_s));
+    observar();
     v->ouvir(&tela, [] {});
     avancar(2'000);
     eventos.emitir(TipoEventoLumora::antesFerramenta, SinapsesEstado::idDaConversa(sinapse(u"s1"_s)));
@@ -378,22 +383,51 @@ TEST_F(HumorObservado, TheToneOfTheLastMessageIsReadOnceAndOnlyWhenRecent) {
     EXPECT_EQ(v->humor(), H::surpreso);
 }
 
-// An engine reads the companions' state it was made on; asked for on another state, the
-// companion's engine is made again on that one, and the conversation it follows is that state's.
-TEST_F(Humor, AnEngineAskedForOnAnotherStateIsMadeAgainOnIt) {
+// An engine reads the companions' state it was made on: each state has its own engine for a
+// companion, following that state's conversation and sources, and the engines go with their
+// state when it is made again.
+TEST_F(Humor, EachStateHasItsOwnEnginesAndTheyGoWithIt) {
     apoio::SinapsesDeTeste outra;
     outra.estado().registrarParaTeste(sinapse(u"s1"_s), u"conversa-de-la"_s);
     sinapses.estado().registrarParaTeste(sinapse(u"s1"_s), u"conversa-daqui"_s);
     const QPointer<VigiaDoHumor> daqui = &VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s));
-    VigiaDoHumor& dela = VigiaDoHumor::compartilhado(outra.estado(), sinapse(u"s1"_s));
-    EXPECT_TRUE(daqui.isNull()) << "the engine made on the first state is gone";
-    EXPECT_EQ(&VigiaDoHumor::compartilhado(outra.estado(), sinapse(u"s1"_s)), &dela);
-    dela.mensagemDoUsuario(u"wow"_s, u"conversa-daqui"_s);
-    EXPECT_EQ(dela.humor(), H::acenando) << "the first state's conversation is not its companion's here";
-    dela.mensagemDoUsuario(u"wow"_s, u"conversa-de-la"_s);
-    EXPECT_EQ(dela.humor(), H::surpreso);
-    // Before the other state goes.
-    VigiaDoHumor::reiniciarParaTeste();
+    const QPointer<VigiaDoHumor> dela = &VigiaDoHumor::compartilhado(outra.estado(), sinapse(u"s1"_s));
+    ASSERT_TRUE(daqui && dela);
+    EXPECT_NE(daqui.data(), dela.data());
+    EXPECT_EQ(&VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s)), daqui.data());
+    EXPECT_EQ(&VigiaDoHumor::compartilhado(outra.estado(), sinapse(u"s1"_s)), dela.data());
+    dela->mensagemDoUsuario(u"wow"_s, u"conversa-daqui"_s);
+    EXPECT_EQ(dela->humor(), H::acenando) << "the first state's conversation is not its companion's here";
+    dela->mensagemDoUsuario(u"wow"_s, u"conversa-de-la"_s);
+    EXPECT_EQ(dela->humor(), H::surpreso);
+    EXPECT_EQ(daqui->humor(), H::acenando);
+
+    // Sources installed on one state are that state's engines' alone.
+    bool gerandoDela = true;
+    outra.estado().humores().fontes.gerando = [&gerandoDela](const QString& c) {
+        return c == u"conversa-de-la" && gerandoDela;
+    };
+    avancar(5'000); // past the wave and the reaction
+    QObject tela;
+    dela->ouvir(&tela, [] {});
+    daqui->ouvir(&tela, [] {});
+    EXPECT_EQ(dela->humor(), H::pensando);
+    EXPECT_EQ(daqui->humor(), H::neutro);
+
+    // Dropping the companion on one state leaves the other's engine alone.
+    VigiaDoHumor::soltar(sinapses.estado(), u"s1"_s);
+    EXPECT_TRUE(daqui.isNull());
+    EXPECT_FALSE(dela.isNull());
+    const QPointer<VigiaDoHumor> novo = &VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s));
+    EXPECT_EQ(novo->humor(), H::acenando);
+
+    // A state made again starts with no engine and no source.
+    outra.refazer();
+    EXPECT_TRUE(dela.isNull());
+    VigiaDoHumor& outraVez = VigiaDoHumor::compartilhado(outra.estado(), sinapse(u"s1"_s));
+    EXPECT_FALSE(outra.estado().humores().fontes.gerando);
+    EXPECT_EQ(outraVez.humor(), H::acenando);
+    EXPECT_FALSE(novo.isNull());
 }
 
 TEST_F(Humor, PettingTurnsShyWinkingAndLaughingInTurn) {

@@ -490,7 +490,14 @@ CatalogoPluginsLumora& pluginsLumora() {
     return AppState::instance().pluginsLumora();
 }
 StatusDasConversas& statusDasConversas() {
-    return AppState::instance().statusDasConversas();
+    // The one the root's test reset replaces watches nothing more and tells no one; it is kept,
+    // as a wait for the person a case left open still closes on it.
+    static ParteFeitaNoUso<StatusDasConversas> status([] { return std::make_unique<StatusDasConversas>(); },
+                                                      [](StatusDasConversas& aposentado) {
+                                                          aposentado.deixarDeVigiar();
+                                                          desligarAposentada(aposentado);
+                                                      });
+    return *status;
 }
 
 PesquisaWeb& pesquisaWeb() {

@@ -258,8 +258,6 @@ public:
     Compartilhado& conteudoCompartilhado() { return _compartilhado; }
     // Whether the program starts with the session, and the switch that sets it.
     InicioComSistema& inicioComSistema() { return *_inicioComSistema; }
-    // The live status marks of the listed conversations.
-    StatusDasConversas& statusDasConversas() { return *_statusDasConversas; }
     // The child windows run as processes of this program, made on first use.
     JanelasFlutuantes& janelasFlutuantes();
     // -- raiz/equipes_da_raiz.cpp: the teams' and companions' process objects, made on first
@@ -345,7 +343,6 @@ private:
     Compartilhado _compartilhado;
     // Made on the root's host (app_state.cpp).
     std::unique_ptr<InicioComSistema> _inicioComSistema;
-    std::unique_ptr<StatusDasConversas> _statusDasConversas = std::make_unique<StatusDasConversas>();
     std::unique_ptr<JanelasFlutuantes> _janelasFlutuantes;
     IaLocal* _iaLocal = nullptr;
     PresencaDasSinapses* _presencaDasSinapses = nullptr;

@@ -88,9 +88,7 @@ resumoPorPasta(const QHash<QString, StatusNaLista>& marcas, const MapaDeTrabalho
 
 void StatusDasConversas::vigiar(const QList<QObject*>& fontes, FuncaoConversaAberta conversaAberta,
                                 FuncaoTrabalho trabalho, FuncaoPrecisam precisam) {
-    for (const auto& l : _ligacoes)
-        disconnect(l);
-    _ligacoes.clear();
+    deixarDeVigiar();
     _conversaAberta = std::move(conversaAberta);
     _trabalho = std::move(trabalho);
     _precisam = std::move(precisam);
@@ -102,6 +100,16 @@ void StatusDasConversas::vigiar(const QList<QObject*>& fontes, FuncaoConversaAbe
         _ligacoes.append(QMetaObject::connect(fonte, indice, this, destino));
     }
     _agendar();
+}
+
+void StatusDasConversas::deixarDeVigiar() {
+    for (const auto& l : _ligacoes)
+        disconnect(l);
+    _ligacoes.clear();
+    _recalculoPendente = false;
+    _conversaAberta = nullptr;
+    _trabalho = nullptr;
+    _precisam = nullptr;
 }
 
 void StatusDasConversas::_agendar() {
@@ -210,20 +218,4 @@ void StatusDasConversas::_fecharEspera(const QString& id) {
     auto it = _esperas.find(id);
     if (it != _esperas.end() && --(*it) <= 0) _esperas.erase(it);
     Q_EMIT mudou();
-}
-
-void StatusDasConversas::reiniciarParaTeste() {
-    for (const auto& l : _ligacoes)
-        disconnect(l);
-    _ligacoes.clear();
-    _lembrado.clear();
-    _concluidasNaoLidas.clear();
-    _falhasVistas.clear();
-    _necessidadesVistas.clear();
-    _esperas.clear();
-    _recalculoPendente = false;
-    _conversaAberta = nullptr;
-    _trabalho = nullptr;
-    _precisam = nullptr;
-    _contagemDeRecalculos = 0;
 }

@@ -67,6 +67,9 @@ public:
     // `precisam` answers the conversations that need the person.
     void vigiar(const QList<QObject*>& fontes, FuncaoConversaAberta conversaAberta, FuncaoTrabalho trabalho,
                 FuncaoPrecisam precisam);
+    // Stops watching: no source's notification, nor a recomputation already scheduled, reads
+    // anything more.
+    void deixarDeVigiar();
 
     // Updates the remembered state from one observation; true when a mark may have changed.
     bool observar(const MapaDeTrabalho& trabalho, const std::optional<QString>& aberta,
@@ -102,8 +105,6 @@ public:
         co_return co_await acao();
     }
 
-    // Test-only: forgets everything, the watch included.
-    void reiniciarParaTeste();
     int recalculosParaTeste() const { return _contagemDeRecalculos; }
 
 Q_SIGNALS:

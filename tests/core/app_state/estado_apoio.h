@@ -179,7 +179,7 @@ public:
         servicos::tarefas().reiniciarParaTeste();
         partes_da_raiz::refazerMissoesLongas();
         apoio::refazerNotificacoes();
-        servicos::statusDasConversas().reiniciarParaTeste();
+        refazerParteDaRaiz<StatusDasConversas>();
         objetosDaRaiz().refazerProjetosParaTeste();
         refazerParteDaRaiz<InteligenciaProjeto>();
         apoio::reiniciarPermissoes();

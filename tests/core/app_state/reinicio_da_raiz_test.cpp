@@ -28,6 +28,7 @@
 #include "core/avisos/push.h"
 #include "core/base/relogio.h"
 #include "core/conversas/revisao_das_fixadas.h"
+#include "core/conversas/status_na_lista.h"
 #include "core/diagnostico/diagnosticos_do_processo.h"
 #include "core/documentos/previas_de_link.h"
 #include "core/espelho/espelho.h"
@@ -49,6 +50,7 @@
 #include "equipe/coordenador_equipes.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_celular.h"
+#include "sinapses/vigia_do_humor.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,6 +226,23 @@ const std::vector<Vestigio>& vestigios() {
              return !atividade::etapa().isEmpty() || !RelatoAutomatico::valeMandar(u"0123456789abcdef"_s) ||
                     DiagnosticoDeSelecao::fotografar().contadores.value(u"delegados_ativos"_s) != 0;
          }},
+        {"status das conversas",
+         [](AppState&) {
+             StatusDasConversas& status = servicos::statusDasConversas();
+             status.observar({{u"c"_s, TrabalhoNaLista::rodando}}, std::nullopt, {});
+             status.observar({}, std::nullopt, {});
+         },
+         [](AppState&) { return servicos::statusDasConversas().concluidasNaoLidas({u"c"_s}) != 0; }},
+        {"humores das sinapses",
+         [](AppState& r) {
+             Zerudad s;
+             s.id = u"s1"_s;
+             VigiaDoHumor::compartilhado(r.sinapses(), s).reagir(HumorDaSinapse::bravo);
+             r.sinapses().humores().fontes.gerando = [](const QString&) { return true; };
+         },
+         [](AppState& r) {
+             return !r.sinapses().humores().motores.isEmpty() || bool(r.sinapses().humores().fontes.gerando);
+         }},
         {"religador",
          [](AppState& r) {
              r.religador().definirReconectandoParaTeste(u"c"_s, true);
@@ -384,6 +403,33 @@ TEST_F(ReinicioDaRaiz, TheRetiredBridgeAndUpdaterStop) {
     ASSERT_TRUE(atualizador);
     EXPECT_FALSE(atualizador->aviso);
     EXPECT_FALSE(servicos::integracaoNavegador().ligada());
+}
+
+// The list's status marks the reset retires watch nothing more, a recomputation they had
+// scheduled included; the window's start wires the fresh ones.
+TEST_F(ReinicioDaRaiz, TheRetiredStatusMarksWatchNothingMore) {
+    StatusDasConversas& velho = servicos::statusDasConversas();
+    int leituras = 0;
+    velho.vigiar(
+        {&estado()}, [] { return std::optional<QString>(); },
+        [&leituras] {
+            ++leituras;
+            return MapaDeTrabalho{{u"c"_s, TrabalhoNaLista::rodando}};
+        },
+        [] { return QSet<QString>(); });
+    girar();
+    ASSERT_EQ(leituras, 1);
+    estado().notificar();
+    girar();
+    ASSERT_EQ(leituras, 2);
+    estado().notificar(); // scheduled, not yet run
+    estado().reiniciarParaTeste();
+    girar();
+    estado().notificar();
+    girar();
+    EXPECT_EQ(leituras, 2);
+    EXPECT_NE(&servicos::statusDasConversas(), &velho);
+    EXPECT_EQ(velho.recalculosParaTeste(), 2);
 }
 
 // A test's reset of one small part leaves the others in place.

@@ -1844,7 +1844,6 @@ TEST_F(DitadoNaPagina, AFailedStopIsToldAsANotice) {
 class GanchosDoCompositor : public PaginaDoChat {
 protected:
     void SetUp() override {
-        VigiaDoHumor::reiniciarParaTeste();
         servicos::chatCompartilhado().reiniciarParaTeste();
         PaginaDoChat::SetUp();
     }
@@ -1855,7 +1854,6 @@ protected:
         apoio::girarAte([&guia] { return guia.gravacoesPendentes() == 0; });
         const QString pasta = QFileInfo(AprenderLumora::arquivoDe(u"x"_s)).absolutePath();
         QDir(pasta).removeRecursively();
-        VigiaDoHumor::reiniciarParaTeste();
         servicos::chatCompartilhado().reiniciarParaTeste();
     }
     static void guiaEm(int posicao) {

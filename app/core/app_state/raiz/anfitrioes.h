@@ -46,5 +46,9 @@ std::unique_ptr<AnfitriaoDaIaLocal> criarAnfitriaoDaIaLocal(AppState& raiz);
 std::unique_ptr<AnfitriaoDasFerramentas> criarAnfitriaoDasFerramentas(AppState& raiz);
 
 class Preferencias;
-// What the companions' moods, presence and alerts read of the central state and the store.
+struct FontesDoHumor;
+// What the companions' moods, presence and alerts read of the central state and the store; the
+// moods' sources go on the companions' state the root holds now.
 void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja);
+// What the mood engines read of the central state, as ligarFontesDasSinapses installs it.
+FontesDoHumor fontesDoHumorDaRaiz(AppState& raiz);

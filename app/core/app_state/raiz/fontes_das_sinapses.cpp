@@ -47,17 +47,9 @@ MascoteDesktop& AppState::mascoteDesktop() {
     return *_mascoteDesktop;
 }
 
-void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
-    raiz.presencaDasSinapses().loja = &loja;
-    raiz.alertasDaSinapse().loja = &loja;
-    alertas_chat::portas() = {
-        [](QString id) { return servicos::db().getConversation(std::move(id)); },
-        [](QString conversaId) { return servicos::db().listMessages(std::move(conversaId)); },
-        [](Message mensagem) { return servicos::db().upsertMessage(std::move(mensagem)); },
-    };
-
+FontesDoHumor fontesDoHumorDaRaiz(AppState& raiz) {
     const QPointer<AppState> eu(&raiz);
-    FontesDoHumor& f = VigiaDoHumor::fontes();
+    FontesDoHumor f;
     f.ultimaDoUsuario = [eu](const QString& conversaId) -> std::optional<FontesDoHumor::MensagemDoUsuario> {
         if (!eu) return std::nullopt;
         const ConversaAberta& aberta = eu->conversaAberta();
@@ -90,6 +82,21 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
     f.ouvirEventos = [](QObject* contexto, std::function<void(const EventoLumora&)> aoEvento) {
         QObject::connect(&servicos::eventosLumora(), &EventosLumora::emitido, contexto, std::move(aoEvento));
     };
+    return f;
+}
+
+void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
+    raiz.presencaDasSinapses().loja = &loja;
+    raiz.alertasDaSinapse().loja = &loja;
+    alertas_chat::portas() = {
+        [](QString id) { return servicos::db().getConversation(std::move(id)); },
+        [](QString conversaId) { return servicos::db().listMessages(std::move(conversaId)); },
+        [](Message mensagem) { return servicos::db().upsertMessage(std::move(mensagem)); },
+    };
+
+    const QPointer<AppState> eu(&raiz);
+    // On the state made now; one the root's test reset makes again starts with none.
+    raiz.sinapses().humores().fontes = fontesDoHumorDaRaiz(raiz);
 
     // The picture of this computer a companion may be given.
     FontesDaAnalise& a = AnaliseDoPc::fontesDoPrograma();

@@ -40,7 +40,8 @@ DiarioDeBordo& AppState::diarioDeBordo() {
 }
 
 void AppState::_refazerSinapses() {
-    // In the same place: the alerts' source the boot made and the desktop ties hold it.
+    // In the same place: the alerts' source the boot made and the desktop ties hold it. The
+    // mood engines read on the old one go with it, and the moods' sources the boot put there.
     _sinapses.reset();
     _sinapses.emplace(objetosDaRaiz());
 }
