@@ -15,6 +15,7 @@
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_tarefa.h"
+#include "core/terminal/ambiente.h"
 #include "core/terminal/conexao_automatica.h"
 #include "data/store.h"
 
@@ -92,6 +93,25 @@ ConexaoAutomatica& servicos::conexaoAutomatica() {
 void partes_da_raiz::refazerConexaoAutomatica() {
     if (ConexaoAutomatica* antiga = conexaoDaRaiz().feita()) antiga->pararTudo();
     conexaoDaRaiz().refazer();
+}
+
+// The environment probe: made on first use and kept to the end of the process, as are the ones a
+// test's remake lets go of, since a probe still running reaches its own when it ends; the one let
+// go of starts nothing more.
+namespace {
+ParteFeitaNoUso<Ambiente>& ambienteDaRaiz() {
+    static ParteFeitaNoUso<Ambiente> ambiente([] { return std::make_unique<Ambiente>(); },
+                                              [](Ambiente& antigo) { antigo.parar(); }, RefeitaPor::soPorTeste);
+    return ambiente;
+}
+} // namespace
+
+Ambiente& servicos::ambiente() {
+    return *ambienteDaRaiz();
+}
+
+void partes_da_raiz::refazerAmbiente() {
+    ambienteDaRaiz().refazer();
 }
 
 bool ObjetosDaRaiz::conversaVisivel(const QString& conversaId) {

@@ -13,6 +13,9 @@ void refazerDiarioDeConexoes();
 // The external executors' catalogue and their runs, empty until loaded; the old runs' periodic
 // pass stops (objetos_das_tarefas.cpp). The root's own test reset does this too.
 void refazerExecutoresExternos();
+// The environment probe, which knows nothing until it probes; the old one starts no probe more
+// (objetos_das_tarefas.cpp).
+void refazerAmbiente();
 // The long tasks' resource samples, none kept (objetos_das_tarefas.cpp).
 void refazerRecursosDasTarefas();
 // The automatic connections, which read and save nothing until told to use the store; the old
