@@ -16,6 +16,12 @@ void refazerExecutoresExternos();
 // The environment probe, which knows nothing until it probes; the old one starts no probe more
 // (objetos_das_tarefas.cpp).
 void refazerAmbiente();
+// The MCP registry and its servers' states: no server, no channel, no state; the old registry
+// lets go of its channels and its re-read, and the plugin catalogue is made again on the new one
+// (objetos_do_mcp.cpp). The root's own test reset does this too.
+void refazerMcp();
+// The plugin catalogue, empty until loaded, on the registry of the moment (objetos_dos_plugins.cpp).
+void refazerPluginsLumora();
 // The long tasks' resource samples, none kept (objetos_das_tarefas.cpp).
 void refazerRecursosDasTarefas();
 // The automatic connections, which read and save nothing until told to use the store; the old
