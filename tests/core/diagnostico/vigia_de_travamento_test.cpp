@@ -3,6 +3,7 @@
 #include "apoio/agentes_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 

@@ -4,6 +4,7 @@
 
 #include "apoio/executor_de_teste.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/corpos_conversa.h"
 #include "core/ferramentas/ferramentas.h"

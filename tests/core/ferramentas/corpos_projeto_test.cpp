@@ -3,6 +3,7 @@
 // "php" and "python3" programs that print exactly what they were given.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/corpos_projeto.h"
 #include "core/ferramentas/ferramentas.h"

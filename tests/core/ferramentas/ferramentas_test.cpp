@@ -4,6 +4,7 @@
 // and the small routines the tool bodies share.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/ferramentas/anfitriao_das_ferramentas.h"

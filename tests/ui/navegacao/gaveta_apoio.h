@@ -10,6 +10,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"

@@ -9,6 +9,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"

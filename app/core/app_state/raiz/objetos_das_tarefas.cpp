@@ -19,11 +19,30 @@
 #include "core/terminal/conexao_automatica.h"
 #include "data/store.h"
 
-// The root's task registry: made on first use and kept for the whole process; the wings reach it
-// through their hosts, the screens and the central state through servicos.h.
-Tarefas& ObjetosDaRaiz::tarefas() {
-    static Tarefas tarefas(*this);
+// The root's task registry: made on first use and kept until static destruction, as are the ones
+// a test's remake replaces (a task's check or a worker's run may still resume on its own); the
+// wings reach it through their hosts, the screens and the central state through servicos.h. The
+// one let go of tells no one anything more and stops every task's tree and monitor.
+namespace {
+ParteFeitaNoUso<Tarefas>& tarefasDaRaiz(ObjetosDaRaiz& raiz) {
+    static ParteFeitaNoUso<Tarefas> tarefas([&raiz] { return std::make_unique<Tarefas>(raiz); },
+                                            [](Tarefas& antigas) {
+                                                desligarAposentada(antigas);
+                                                antigas.encerrarJa();
+                                            },
+                                            RefeitaPor::soPorTeste);
     return tarefas;
+}
+} // namespace
+
+Tarefas& ObjetosDaRaiz::tarefas() {
+    return *tarefasDaRaiz(*this);
+}
+
+// What the root named for the old registry goes with it.
+void partes_da_raiz::refazerTarefas() {
+    tarefasDaRaiz(objetosDaRaiz()).refazer();
+    objetosDaRaiz().esquecerRespostasDasTarefas();
 }
 
 // The wings reach the terminal registry through their hosts, the central state and the
@@ -153,10 +172,8 @@ void ObjetosDaRaiz::esquecerRespostasDasTarefas() {
     _agentesDasTarefas = nullptr;
 }
 
-// The registry's own state goes (tarefas.cpp), and so does what the root named for it.
 void Tarefas::reiniciarParaTeste() {
-    _esvaziarParaTeste();
-    objetosDaRaiz().esquecerRespostasDasTarefas();
+    partes_da_raiz::refazerTarefas();
 }
 
 QCoro::Task<SessaoAutomatica> ObjetosDaRaiz::conectarAutomatica(DestinoAutomatico destino) {

@@ -22,6 +22,9 @@ void refazerAmbiente();
 void refazerMcp();
 // The plugin catalogue, empty until loaded, on the registry of the moment (objetos_dos_plugins.cpp).
 void refazerPluginsLumora();
+// The task registry, with no task until loaded; the old one stops every task's tree and monitor
+// first, and the root forgets what it named for it (objetos_das_tarefas.cpp).
+void refazerTarefas();
 // The long tasks' resource samples, none kept (objetos_das_tarefas.cpp).
 void refazerRecursosDasTarefas();
 // The automatic connections, which read and save nothing until told to use the store; the old

@@ -5,6 +5,7 @@
 
 #include "apoio/acesso_do_processo.h"
 #include "apoio/permissoes_de_teste.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/guardas_da_rota.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
