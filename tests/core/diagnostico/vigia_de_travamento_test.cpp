@@ -72,7 +72,7 @@ struct Congelamento : VigiaDeTravamentoTest {
     void SetUp() override {
         VigiaDeTravamentoTest::SetUp();
         apoio::abrirStoreDeTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         MissaoLonga m;
         m.id = u"m1"_qs;
         m.conversaId = u"c1"_qs;
@@ -94,7 +94,7 @@ struct Congelamento : VigiaDeTravamentoTest {
     void TearDown() override {
         VigiaDeTravamento::definirProtecao(nullptr);
         servicos::missoesLongas().definirParaTeste({});
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         VigiaDeTravamentoTest::TearDown();
     }
     // One tick `lacunaUs` after the previous one, then the report's wait.

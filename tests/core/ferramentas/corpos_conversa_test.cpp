@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
         apoio::reiniciarExecutorDeTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         refazerParteDaRaiz<SugestoesDeChat>();
         PerguntaParaPessoa::responsavel() = nullptr;
         aguardar(p().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
@@ -32,7 +32,7 @@ protected:
     void TearDown() override {
         PerguntaParaPessoa::responsavel() = nullptr;
         refazerParteDaRaiz<SugestoesDeChat>();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }

@@ -29,7 +29,7 @@ protected:
         PermissoesTeste::SetUp();
         aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         caminhoOriginal = qgetenv("PATH");
@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
         qputenv("PATH", caminhoOriginal);
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }

@@ -38,7 +38,7 @@ protected:
         PermissoesTeste::SetUp();
         aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         caminhoOriginal = qgetenv("PATH");
         qputenv("PATH", falsos.pasta().toUtf8() + ':' + caminhoOriginal);
@@ -52,7 +52,7 @@ protected:
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
         qputenv("PATH", caminhoOriginal);
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }

@@ -493,11 +493,11 @@ TEST_F(Executor, ADelegatedWorkerUsesItsParentsTerminal) {
     trabalhador.id = u"t-filho"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
     trabalhador.conversaId = u"pai"_s;
-    servicos::tarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerTarefas();
     servicos::tarefas().definirParaTeste({trabalhador});
     EXPECT_EQ(f().conversaDeExecucao(u"t-filho"_s), u"pai"_s);
     EXPECT_EQ(f().conversaDeExecucao(u"outra"_s), u"outra"_s);
-    servicos::tarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerTarefas();
 }
 
 // ---- MCP

@@ -17,10 +17,10 @@ class SegundoPlanoEmSsh : public projeto_ssh_teste::ProjetoEmSsh {
 protected:
     void SetUp() override {
         projeto_ssh_teste::ProjetoEmSsh::SetUp();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
     }
     void TearDown() override {
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         projeto_ssh_teste::ProjetoEmSsh::TearDown();
     }
 };

@@ -128,11 +128,11 @@ protected:
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
     }
     void TearDown() override {
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         // The launchers' ends were signalled while the processes were taken away; their
         // waiters resume on the next turns of the loop, not after the last test has gone.
         girarAte([] { return false; }, 100);

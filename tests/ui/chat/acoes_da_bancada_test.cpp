@@ -51,7 +51,7 @@ protected:
             s->gerando = false;
             s->ferramentasIntercaladas.clear();
         }
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::aguardar(servicos::terminais().fecharTodos());
         MovimentoReduzido::reiniciarParaTeste();
         TurnoDoDono::TearDown();

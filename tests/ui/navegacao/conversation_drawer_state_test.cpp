@@ -39,7 +39,7 @@ public:
         apoio::reiniciarBanco({pasta.path()});
         e().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"eu"_qs)));
         gaveta.resize(300, 600);
         gaveta.show();

@@ -47,7 +47,7 @@ public:
         apoio::reiniciarBanco({pasta.path()});
         e().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         servicos::statusDasConversas().reiniciarParaTeste();
         ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"eu"_qs)));
         e().lista().definirAgrupamentoParaTeste(models::Agrupamento::projeto);

@@ -165,7 +165,7 @@ protected:
         servicos_ui::midias().ondeSalvar = {};
         Previa::abridor() = {};
         apoio::aguardar(servicos::servidorPrevia().encerrar());
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarPermissoes();
         objetos_da_janela::reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();

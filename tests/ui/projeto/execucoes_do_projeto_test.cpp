@@ -111,7 +111,7 @@ protected:
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarPermissoes();
         objetos_da_janela::reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();

@@ -44,7 +44,7 @@ protected:
     void TearDown() override {
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarPermissoes();
         tema::aplicar(tema::Modo::claro, 1.0);
     }

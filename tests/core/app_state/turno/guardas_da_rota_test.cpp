@@ -477,7 +477,7 @@ TEST_F(GuardasDaRotaTeste, AWorkerInItsParallelAreaRunsOnlyWhileTheAreaStaysBoun
         const auto g = guardas(t);
         EXPECT_EQ(falhaDe([&] { g->validarExecucaoDaFerramenta(); }), caso.codigo);
     }
-    servicos::tarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerTarefas();
 }
 
 } // namespace
