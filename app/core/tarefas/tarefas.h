@@ -528,9 +528,6 @@ public:
 
     // Test-only.
     void definirParaTeste(QList<Tarefa> tarefas);
-    // Stops every task's tree and forgets the tasks (the root's reset also forgets what it named
-    // for the registry).
-    void reiniciarParaTeste();
     // Forgets the tasks and their monitors without touching their processes or files (a
     // restart of the program, as far as the service can tell).
     void esquecerParaTeste();

@@ -172,10 +172,6 @@ void ObjetosDaRaiz::esquecerRespostasDasTarefas() {
     _agentesDasTarefas = nullptr;
 }
 
-void Tarefas::reiniciarParaTeste() {
-    partes_da_raiz::refazerTarefas();
-}
-
 QCoro::Task<SessaoAutomatica> ObjetosDaRaiz::conectarAutomatica(DestinoAutomatico destino) {
     co_return co_await AppState::instance().religador().conectarAutomatico(std::move(destino));
 }
