@@ -61,7 +61,7 @@ public:
 };
 
 // The ones named on the root's host now. When another is named there (the boot's workers, or
-// none after the registry's reset) the next call names new, empty ones; those replaced are
+// none after the registry's remake) the next call names new, empty ones; those replaced are
 // kept, since a worker's run may still be waiting on them.
 AgentesDeTeste& agentesDeTeste();
 

@@ -39,10 +39,11 @@ McpDeTeste& mcpDeTeste() {
 
 void reiniciarMcpDeTeste() {
     // A connection or a listing a case left under way may still resume after it, inside the
-    // registry that started it: the one replaced is emptied and kept until the process ends.
+    // registry that started it: the one replaced lets go of its channels and is kept until the
+    // process ends.
     static std::vector<std::unique_ptr<McpDeTeste>> substituidos;
     if (atual()) {
-        atual()->mcp.reiniciarParaTeste();
+        atual()->mcp.pararTudo();
         substituidos.push_back(std::move(atual()));
     }
     atual() = std::make_unique<McpDeTeste>();

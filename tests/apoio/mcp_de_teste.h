@@ -36,8 +36,8 @@ struct McpDeTeste {
 
 // The current one, made on first use; the test executor's bodies reach this registry.
 McpDeTeste& mcpDeTeste();
-// Replaces it with a new one (its channels, records, states and scope gone); the old one is
-// emptied, not destroyed.
+// Replaces it with a new one (no channel, record, state or scope); the old one lets go of its
+// channels and its re-read, and is kept, not destroyed.
 void reiniciarMcpDeTeste();
 
 } // namespace apoio

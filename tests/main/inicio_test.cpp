@@ -17,6 +17,7 @@
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -215,7 +216,7 @@ TEST_F(Inicio, TheReadyLineDoesNotWaitForAnMcpServerThatNeverAnswers) {
     EXPECT_EQ(servicos::mcp().estadoDe(*mudo), EstadoMcp::conectando)
         << "ready came before the server's answer, which never comes";
     apoio::aguardar(servicos::mcp().fecharTodos());
-    servicos::mcp().reiniciarParaTeste();
+    partes_da_raiz::refazerMcp();
 }
 
 TEST_F(Inicio, AConversationTitledLikeAPictureOfAnEndlessFileOpensAtStartAsText) {

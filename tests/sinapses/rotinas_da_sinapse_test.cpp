@@ -118,7 +118,7 @@ protected:
     void TearDown() override {
         apoio::girarAte([] { return false; }, 20);
         apoio::agentesDeTeste().aoRetomar = nullptr;
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         partes_da_raiz::refazerAutomacoes();
         QFile::remove(automacoes().arquivoParaTeste());
         sinapses->refazer();

@@ -67,7 +67,6 @@
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
-#include "core/terminal/ambiente.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/atendimento_textos.h"
@@ -465,11 +464,6 @@ LeituraDosProvedores& leituraDosProvedores() {
 }
 Mcp& mcp() {
     return AppState::instance().mcp();
-}
-Ambiente& ambiente() {
-    // Made on first use and kept to the end of the process, as its probes may still be running.
-    static Ambiente ambiente;
-    return ambiente;
 }
 EstadosMcp& estadosMcp() {
     return AppState::instance().estadosMcp();

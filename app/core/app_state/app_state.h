@@ -356,9 +356,6 @@ private:
     AnfitriaoDasFerramentas* _anfitriaoDasFerramentas = nullptr;
     Ferramentas* _ferramentas = nullptr;
     PesquisaWeb* _pesquisaWeb = nullptr;
-    Mcp* _mcp = nullptr;
-    EstadosMcp* _estadosMcp = nullptr;
-    CatalogoPluginsLumora* _pluginsLumora = nullptr;
     bool _escopoMcpLigado = false;
     bool _transporteDosExecutores = false;
 

@@ -13,8 +13,8 @@
 class EstadosMcp : public QObject {
     Q_OBJECT
 public:
-    // The root's are made with its registry (`AppState::estadosMcp()`); a test's own registry
-    // takes a set of its own.
+    // The root's are made with its registry, and made again with it (`AppState::estadosMcp()`);
+    // a test's own registry takes a set of its own.
     EstadosMcp() = default;
 
     // The stored state (desligado when none).
@@ -36,7 +36,7 @@ Q_SIGNALS:
 
 private:
     friend class Mcp;
-    // With the registry's test reset: every state and connection count goes.
+    // With the registry's stop (Mcp::pararTudo): every state and connection count goes.
     void reiniciar();
 
     QHash<QString, EstadoMcp> _estados;

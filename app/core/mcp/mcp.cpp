@@ -203,15 +203,10 @@ Mcp::Mcp(AnfitriaoDoMcp& anfitriao, EstadosMcp& estados) : _anfitriao(anfitriao)
 
 Mcp::~Mcp() = default;
 
-void Mcp::reiniciarParaTeste() {
+void Mcp::pararTudo() {
     _canais.clear();
-    _servidores.clear();
-    _falhas.clear();
-    _ferramentas.clear();
-    _especs.clear();
-    _ultimaOferta.reset();
-    _listadasEmUs.clear();
     _releitura.reset();
+    // Every connection count goes: an attempt still under way is no longer the current one.
     _estados.reiniciar();
 }
 

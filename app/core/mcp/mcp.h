@@ -119,7 +119,7 @@ class Mcp : public QObject {
     Q_OBJECT
 public:
     // The program's registry is the root's (`AppState::mcp()`, on the root's host, with the
-    // root's states) and is handed down; tests make their own with a host of their own.
+    // states made with it) and is handed down; tests make their own with a host of their own.
     Mcp(AnfitriaoDoMcp& anfitriao, EstadosMcp& estados);
     ~Mcp() override;
 
@@ -201,9 +201,11 @@ public:
     bool ehSistema(const QString& slug) const { return categoriaDe(slug) == u"sistema"; }
     QCoro::Task<> definirCategoria(QString slug, QString categoria);
 
-    // The root's test reset: every record, channel, failure and tool list goes, and the states
-    // with them.
-    void reiniciarParaTeste();
+    // Lets go of everything that still runs, at once: every channel is dropped (a server's
+    // process ends without being waited for), the re-read stops, and a connection still under
+    // way finds itself displaced and closes its own channel. What the registry a test's remake
+    // lets go of does, so no server of a case runs on into the next.
+    void pararTudo();
 
     // A tool list's signature: names, descriptions and input schemas in order (titles and
     // confirmation flags left out); a re-read with an unchanged signature repaints nothing.

@@ -492,7 +492,7 @@ void Tarefas::esquecerParaTeste() {
     _redacoesAdiadas.clear();
 }
 
-void Tarefas::_esvaziarParaTeste() {
+void Tarefas::encerrarJa() {
     // The processes of command tasks end with their tasks: every process of the launcher's
     // tree (a protected task's own group and detached descendants carry its mark), each
     // signalled only while it is still the process seen.
@@ -517,13 +517,5 @@ void Tarefas::_esvaziarParaTeste() {
     }
     for (const auto& processo : std::as_const(_processos))
         processo->esperarFimAqui(2'000);
-    _paradas.clear();
     esquecerParaTeste();
-    _despachando = false;
-    _protegendo = false;
-    _protecoes = 0;
-    _aplicandoPerfil = false;
-    _cpuDaTarefa.clear();
-    _memoriaDaTarefa.clear();
-    _hardwarePorTarefa.clear();
 }

@@ -528,12 +528,14 @@ public:
 
     // Test-only.
     void definirParaTeste(QList<Tarefa> tarefas);
-    // Stops every task's tree and forgets the tasks (the root's reset also forgets what it named
-    // for the registry).
-    void reiniciarParaTeste();
     // Forgets the tasks and their monitors without touching their processes or files (a
     // restart of the program, as far as the service can tell).
     void esquecerParaTeste();
+    // Ends at once every process tree of this computer's running or paused command tasks and
+    // waits for it, stops every monitor and forgets the tasks: what the registry a test's remake
+    // lets go of does, so no process of a case runs on into the next, and a check or a run still
+    // resuming on it finds no task to end or to write.
+    void encerrarJa();
     bool monitorando(const QString& id) const;
     // Tracked operations in flight for the task (monitor checks, the launcher's life).
     int acompanhamentos(const QString& id) const;
@@ -662,7 +664,6 @@ private:
     bool _despachando = false;
     void _soltarDespacho();
     // The reset's own part: the trees stopped, the tasks and every record of them gone.
-    void _esvaziarParaTeste();
     // The host's workers when they answer that control; none otherwise.
     AgentesDasTarefas* _agentes(AgentesDasTarefas::Controle controle) const;
     // Runs the host's workers' run for the task without waiting; a failure concludes it `falhou`.

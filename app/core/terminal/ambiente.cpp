@@ -188,8 +188,10 @@ std::shared_ptr<Ambiente::SondaEmCurso> Ambiente::_comecar(std::shared_ptr<Clien
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [this, cliente = std::move(cliente), onde, sonda]() mutable {
-            if (_emCurso.value(onde) != sonda) {
-                // Forgotten meanwhile (a test's reset): nothing is probed for it.
+            if (_parado) {
+                // Stopped meanwhile: nothing is probed for it.
+                if (_emCurso.value(onde) == sonda) _emCurso.remove(onde);
+                sonda->achados = _achados.value(onde);
                 sonda->fim = true;
                 Q_EMIT sonda->gatilho.disparou();
                 return;
@@ -279,8 +281,6 @@ void Ambiente::esquecer() {
     _sondadoEmUs.remove(QStringLiteral("local"));
 }
 
-void Ambiente::reiniciarParaTeste() {
-    _achados.clear();
-    _sondadoEmUs.clear();
-    _emCurso.clear();
+void Ambiente::parar() {
+    _parado = true;
 }

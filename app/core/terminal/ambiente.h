@@ -94,8 +94,10 @@ public:
     // Forgets this computer's findings, so the next request probes again.
     void esquecer();
 
-    // Test-only.
-    void reiniciarParaTeste();
+    // No probe starts on it from here on: one asked for and not started yet answers the findings
+    // kept, and runs nothing. One already running ends as it would. What the probe a test's
+    // remake lets go of does, so nothing of a case is probed in the next.
+    void parar();
 
 private:
     struct SondaEmCurso;
@@ -108,4 +110,5 @@ private:
     QHash<QString, QList<Achado>> _achados;
     QHash<QString, qint64> _sondadoEmUs;
     QHash<QString, std::shared_ptr<SondaEmCurso>> _emCurso;
+    bool _parado = false;
 };

@@ -176,7 +176,7 @@ public:
         QFile::remove(Store::caminhoDasPreferencias());
         apoio::reiniciarBanco({pasta.path()});
         estado().reiniciarParaTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         partes_da_raiz::refazerMissoesLongas();
         apoio::refazerNotificacoes();
         refazerParteDaRaiz<StatusDasConversas>();

@@ -40,8 +40,13 @@
 #include "core/indice/atalhos_compositor.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/integracao_navegador/integracao_navegador.h"
+#include "core/mcp/canal_mcp.h"
+#include "core/mcp/estado_mcp.h"
+#include "core/mcp/mcp.h"
+#include "core/mcp/servidor_mcp_apoio.h"
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/obsidian/cofre_obsidian.h"
+#include "core/plugins_lumora/plugins_lumora.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/terminal/conexao_automatica.h"
 #include "data/db.h"
@@ -52,15 +57,20 @@
 #include "ia_local/ponte/ponte_celular.h"
 #include "sinapses/vigia_do_humor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 using namespace estado_teste;
@@ -243,6 +253,18 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) {
              return !r.sinapses().humores().motores.isEmpty() || bool(r.sinapses().humores().fontes.gerando);
          }},
+        {"registro mcp",
+         [](AppState&) {
+             ServidorMcp s;
+             s.nome = u"srv"_s;
+             s.url = u"https://srv.exemplo.org/mcp"_s;
+             servicos::mcp().registrar(s);
+             servicos::estadosMcp().definir(s.slug(), EstadoMcp::pronto);
+         },
+         [](AppState&) {
+             return !servicos::mcp().servidores().isEmpty() ||
+                    servicos::estadosMcp().guardado(u"srv"_s) != EstadoMcp::desligado;
+         }},
         {"religador",
          [](AppState& r) {
              r.religador().definirReconectandoParaTeste(u"c"_s, true);
@@ -347,6 +369,9 @@ TEST_F(ReinicioDaRaiz, TheSmallerPartsAreMadeAgainAndTheOldOnesStay) {
         {"cofre de notas", []() -> QObject* { return &servicos::cofreObsidian(); }},
         {"ponte do navegador", []() -> QObject* { return &servicos::integracaoNavegador(); }},
         {"atualizador dos provedores", []() -> QObject* { return &servicos::atualizadorDeProvedores(); }},
+        {"registro mcp", []() -> QObject* { return &servicos::mcp(); }},
+        {"estados mcp", []() -> QObject* { return &servicos::estadosMcp(); }},
+        {"catalogo de plugins", []() -> QObject* { return &servicos::pluginsLumora(); }},
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de();
@@ -354,6 +379,49 @@ TEST_F(ReinicioDaRaiz, TheSmallerPartsAreMadeAgainAndTheOldOnesStay) {
         ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
         EXPECT_NE(antiga.data(), p.de()) << p.parte << ": not made again";
     }
+}
+
+// The old MCP registry lets go of its servers: a connected server's process ends with the case,
+// the registry stays for what still resumes on it but tells no screen, and the plugin catalogue
+// adds its servers to the fresh one.
+TEST_F(ReinicioDaRaiz, TheOldMcpRegistryLetsGoOfItsServersProcesses) {
+    QTemporaryDir pasta;
+    ServidorMcp s;
+    s.nome = u"local"_s;
+    s.comando = apoio_mcp::comandoStdio(pasta.path());
+    servicos::mcp().registrar(s);
+    aguardar(servicos::mcp().conectar(s));
+    std::weak_ptr<CanalMcp> fraco = servicos::mcp().canalDe(s.slug());
+    const auto* canal = dynamic_cast<const CanalProcessoMcp*>(fraco.lock().get());
+    ASSERT_TRUE(canal) << servicos::mcp().falhaDe(s.slug()).toStdString();
+    const qint64 pid = canal->pid();
+    ASSERT_GT(pid, 0);
+    const QPointer<Mcp> antigo = &servicos::mcp();
+    const QPointer<EstadosMcp> estadosAntigos = &servicos::estadosMcp();
+    const QPointer<CatalogoPluginsLumora> catalogoAntigo = &servicos::pluginsLumora();
+    // A screen of the case listening to the states.
+    int ouvidos = 0;
+    QObject tela;
+    QObject::connect(estadosAntigos.data(), &EstadosMcp::mudou, &tela, [&] { ++ouvidos; });
+
+    estado().reiniciarParaTeste();
+    ASSERT_TRUE(antigo);
+    EXPECT_EQ(antigo->canalDe(s.slug()), nullptr);
+    EXPECT_TRUE(fraco.expired()) << "the old registry still holds the server's channel";
+    // The channel goes with the loop's next pass, and its process with it.
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return ::kill(pid_t(pid), 0) != 0;
+        },
+        10'000))
+        << "the server's process outlived the case";
+    EXPECT_TRUE(servicos::mcp().servidores().isEmpty());
+    EXPECT_NE(catalogoAntigo.data(), &servicos::pluginsLumora());
+
+    ASSERT_TRUE(estadosAntigos);
+    estadosAntigos->avisar();
+    EXPECT_EQ(ouvidos, 0) << "the old states still tell the case's screens";
 }
 
 // The project index is no QObject: it is made again too, and the old one is never freed (a

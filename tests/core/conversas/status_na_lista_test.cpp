@@ -165,7 +165,7 @@ TEST_F(StatusTeste, TodosEResumoPorPasta) {
 TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
     apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
     apoio::aguardar(servicos::store().init());
-    servicos::tarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerTarefas();
     partes_da_raiz::refazerMissoesLongas();
     objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"escondida"; });
     Tarefa minha;
@@ -186,7 +186,7 @@ TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
     missoes.definirParaTeste({m, escondida});
     const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce(servicos::tarefas(), missoes);
     EXPECT_EQ(precisam, (QSet<QString>{"sem-dono", "missao"}));
-    servicos::tarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerTarefas();
 }
 
 // A burst of notifications from the watched sources gives one recomputation.

@@ -4,6 +4,7 @@
 #include "apoio/agentes_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 
@@ -72,7 +73,7 @@ struct Congelamento : VigiaDeTravamentoTest {
     void SetUp() override {
         VigiaDeTravamentoTest::SetUp();
         apoio::abrirStoreDeTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         MissaoLonga m;
         m.id = u"m1"_qs;
         m.conversaId = u"c1"_qs;
@@ -94,7 +95,7 @@ struct Congelamento : VigiaDeTravamentoTest {
     void TearDown() override {
         VigiaDeTravamento::definirProtecao(nullptr);
         servicos::missoesLongas().definirParaTeste({});
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         VigiaDeTravamentoTest::TearDown();
     }
     // One tick `lacunaUs` after the previous one, then the report's wait.

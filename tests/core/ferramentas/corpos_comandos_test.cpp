@@ -40,7 +40,7 @@ protected:
         PermissoesTeste::SetUp();
         aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         partes_da_raiz::refazerMissoesLongas();
         pessoa.instalar();
         // The machine these tests run on may be busy with other suites: its real load must not
@@ -60,7 +60,7 @@ protected:
         // No process of a test outlives it.
         for (const Tarefa& t : servicos::tarefas().tudo())
             aguardar(servicos::tarefas().parar(t.id));
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         objetosDaRaiz().definirFimDasTarefas({});
         aguardar(servicos::terminais().fecharTodos());
         partes_da_raiz::refazerMissoesLongas();

@@ -4,6 +4,7 @@
 
 #include "apoio/executor_de_teste.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/corpos_conversa.h"
 #include "core/ferramentas/ferramentas.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
         apoio::reiniciarExecutorDeTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         refazerParteDaRaiz<SugestoesDeChat>();
         PerguntaParaPessoa::responsavel() = nullptr;
         aguardar(p().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
@@ -31,7 +32,7 @@ protected:
     void TearDown() override {
         PerguntaParaPessoa::responsavel() = nullptr;
         refazerParteDaRaiz<SugestoesDeChat>();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }

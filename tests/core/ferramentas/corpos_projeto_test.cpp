@@ -3,6 +3,7 @@
 // "php" and "python3" programs that print exactly what they were given.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/corpos_projeto.h"
 #include "core/ferramentas/ferramentas.h"
@@ -28,7 +29,7 @@ protected:
         PermissoesTeste::SetUp();
         aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         caminhoOriginal = qgetenv("PATH");
@@ -42,7 +43,7 @@ protected:
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
         qputenv("PATH", caminhoOriginal);
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }

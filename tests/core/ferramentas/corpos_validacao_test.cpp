@@ -3,6 +3,7 @@
 
 #include "apoio/executor_de_teste.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/ferramentas.h"
@@ -37,7 +38,7 @@ protected:
         PermissoesTeste::SetUp();
         aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         caminhoOriginal = qgetenv("PATH");
         qputenv("PATH", falsos.pasta().toUtf8() + ':' + caminhoOriginal);
@@ -51,7 +52,7 @@ protected:
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
         qputenv("PATH", caminhoOriginal);
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }

@@ -4,6 +4,7 @@
 // and the small routines the tool bodies share.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/ferramentas/anfitriao_das_ferramentas.h"
@@ -492,11 +493,11 @@ TEST_F(Executor, ADelegatedWorkerUsesItsParentsTerminal) {
     trabalhador.id = u"t-filho"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
     trabalhador.conversaId = u"pai"_s;
-    servicos::tarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerTarefas();
     servicos::tarefas().definirParaTeste({trabalhador});
     EXPECT_EQ(f().conversaDeExecucao(u"t-filho"_s), u"pai"_s);
     EXPECT_EQ(f().conversaDeExecucao(u"outra"_s), u"outra"_s);
-    servicos::tarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerTarefas();
 }
 
 // ---- MCP

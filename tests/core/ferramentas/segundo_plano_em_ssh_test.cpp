@@ -1,6 +1,7 @@
 // A background command of an SSH project (a real sshd on loopback): the tool starts it on the
 // project's server, in the project's folder there, and the task service follows it to its end.
 
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
@@ -16,10 +17,10 @@ class SegundoPlanoEmSsh : public projeto_ssh_teste::ProjetoEmSsh {
 protected:
     void SetUp() override {
         projeto_ssh_teste::ProjetoEmSsh::SetUp();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
     }
     void TearDown() override {
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         projeto_ssh_teste::ProjetoEmSsh::TearDown();
     }
 };

@@ -115,7 +115,7 @@ protected:
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         partes_da_raiz::refazerMissoesLongas();
         partes_da_raiz::refazerRecursosDasTarefas();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
@@ -153,7 +153,7 @@ protected:
         relogio::RelogioManual::instalar();
     }
     void TearDown() override {
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         partes_da_raiz::refazerMissoesLongas();

@@ -5,6 +5,7 @@
 
 #include "apoio/agentes_de_teste.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/execucao/grupo_runtime_posix.h"
 #include "core/tarefas/controle_foco_tarefa.h"
@@ -127,11 +128,11 @@ protected:
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
     }
     void TearDown() override {
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         // The launchers' ends were signalled while the processes were taken away; their
         // waiters resume on the next turns of the loop, not after the last test has gone.
         girarAte([] { return false; }, 100);
@@ -306,6 +307,37 @@ TEST_F(TarefasDeComando, ARestartFindsARunningTaskAndFollowsItToItsEnd) {
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
     EXPECT_EQ(atual(t.id).codigoDeSaida, 0);
     EXPECT_EQ(atual(t.id).saida, u"antes\ndepois\n"_s);
+}
+
+// A remake of the root's registry ends a running command's tree with the case; the fresh one
+// knows no task, and the old one, kept for what still resumes on it, tells neither the case's
+// screens nor the next case's host anything more.
+TEST_F(TarefasDeComando, ARemakeEndsTheRunningTreesAndTheOldRegistryTellsNoOne) {
+    QTemporaryDir pasta;
+    const QString arquivoDoPid = pasta.path() + u"/pid"_s;
+    const Tarefa t = iniciar(u"echo $$ > '"_s + arquivoDoPid + u"'; exec sleep 30"_s);
+    ASSERT_TRUE(girarAte([&] { return !lerArquivo(arquivoDoPid).trimmed().isEmpty(); }));
+    const pid_t comando = pid_t(lerArquivo(arquivoDoPid).trimmed().toLongLong());
+    ASSERT_GT(comando, 0);
+    ASSERT_EQ(::kill(comando, 0), 0);
+    Tarefas* const antigas = &tarefas();
+    int ouvidos = 0;
+    QObject tela;
+    QObject::connect(antigas, &Tarefas::mudou, &tela, [&] { ++ouvidos; });
+
+    partes_da_raiz::refazerTarefas();
+    int fins = 0;
+    objetosDaRaiz().definirFimDasTarefas([&](const Tarefa&) { ++fins; });
+    EXPECT_NE(&tarefas(), antigas);
+    EXPECT_TRUE(tarefas().tudo().isEmpty());
+    EXPECT_FALSE(antigas->porId(t.id)) << "the old registry still holds the case's task";
+    EXPECT_TRUE(girarAte([&] { return ::kill(comando, 0) != 0; }, 10'000)) << "the command outlived the case";
+    // The launcher's end, on its way, finds no task to end.
+    girarAte([] { return false; }, 200);
+    EXPECT_EQ(fins, 0);
+    Q_EMIT antigas->mudou();
+    EXPECT_EQ(ouvidos, 0);
+    EXPECT_EQ(tarefas().porId(t.id), std::nullopt);
 }
 
 TEST_F(TarefasDeComando, RecoveryAtStartEndsWhatEndedAndFailsWhatVanished) {

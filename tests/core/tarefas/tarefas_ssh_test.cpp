@@ -316,7 +316,7 @@ protected:
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         pessoa.instalar();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         monitor.emplace();
         partes_da_raiz::refazerChavesConhecidas();
         sshd.usarCasaPrivada();
@@ -330,7 +330,7 @@ protected:
             if (t.pid && *t.pid > 0)
                 for (const qint64 pid : tarefas::pidsParaEncerrar(tabelaDeProcessos(), *t.pid))
                     ::kill(pid_t(pid), SIGKILL);
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         aguardar(servicos::terminais().fecharTodos());
         terminal.reset();
         // The connection closed once the server's sessions for it ended.

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 TEST(FerramentaAusente, NamesTheMissingProgram) {
@@ -91,15 +94,16 @@ TEST(SondaRemota, ReadsOneLinePerProgramInCatalogueOrder) {
 
 class SondaLocal : public ::testing::Test {
 protected:
-    // The test program's own probe, kept to its end like the root's: a probe a case leaves
-    // running still reaches it when it ends.
-    static Ambiente& ambiente() {
-        static Ambiente a;
+    // Each case's own probe, kept to the test program's end like the root's: a probe a case
+    // leaves running still reaches it when it ends.
+    static std::vector<std::unique_ptr<Ambiente>>& feitos() {
+        static std::vector<std::unique_ptr<Ambiente>> a;
         return a;
     }
+    static Ambiente& ambiente() { return *feitos().back(); }
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        ambiente().reiniciarParaTeste();
+        feitos().push_back(std::make_unique<Ambiente>());
         programas.criar(u"git"_s, "echo 'git version 2.39.3'");
         programas.criar(u"node"_s, "echo v20.11.1");
         // Blank standard output: the version comes from standard error.
@@ -112,7 +116,7 @@ protected:
     void TearDown() override {
         // Later tests of the program find their programs again.
         qputenv("PATH", caminhoOriginal);
-        ambiente().reiniciarParaTeste();
+        ambiente().parar();
         relogio::RelogioManual::desinstalar();
     }
     QByteArray caminhoOriginal;
@@ -310,12 +314,19 @@ TEST_F(SondaLocal, TheProbesProgramsRunOffTheAskingCallAndAForgottenOneRunsNothi
     EXPECT_EQ(programas.vezes(u"git"_s), 1);
     EXPECT_EQ(programas.vezes(u"node"_s), 1);
 
-    // Forgotten before its start: nothing runs for it, and the asker is answered.
+    // Stopped before its start: nothing runs for it, and the asker is answered; nor does a
+    // probe asked for after the stop run anything.
     ambiente().esquecer();
     std::optional<QList<Achado>> esquecida;
     assincrono::soltar(sondagem(esquecida), u"[teste] "_s);
-    ambiente().reiniciarParaTeste();
+    ambiente().parar();
     ASSERT_TRUE(apoio::girarAte([&] { return esquecida.has_value(); }));
     EXPECT_TRUE(esquecida->isEmpty());
+    ambiente().adiantar();
+    std::optional<QList<Achado>> depois;
+    assincrono::soltar(sondagem(depois), u"[teste] "_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return depois.has_value(); }));
+    EXPECT_TRUE(depois->isEmpty());
+    EXPECT_FALSE(ambiente().jaSabido());
     EXPECT_EQ(programas.vezes(u"node"_s), 1);
 }

@@ -9,6 +9,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/registros/execucao_tarefa.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QTcpServer>
 #include <QTest>
+#include <optional>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -39,6 +41,7 @@ class AcoesDaBancada : public TurnoDoDono {
 protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
+        falhas.emplace(servicos::tarefas());
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
         apoio::aguardar(servicos::terminais().fecharTodos());
@@ -49,7 +52,7 @@ protected:
             s->gerando = false;
             s->ferramentasIntercaladas.clear();
         }
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::aguardar(servicos::terminais().fecharTodos());
         MovimentoReduzido::reiniciarParaTeste();
         TurnoDoDono::TearDown();
@@ -61,7 +64,7 @@ protected:
         avisarMudancaDosServicos();
     }
     void mostrar() {
-        acoes_da_bancada::Registros registros{.falhas = falhas, .navegadores = navegadores};
+        acoes_da_bancada::Registros registros{.falhas = *falhas, .navegadores = navegadores};
         linha =
             std::make_unique<AcoesDaBancadaNoCabecalho>(servicos::conversaAberta(), servicos::motor(),
                                                         servicos::sessoesDoTurno(), nullptr, area, registros);
@@ -125,8 +128,9 @@ protected:
     Leituras leituras{zu};
     // The case's own work area.
     AreaTrabalho area{leituras};
-    // The row's own record of failures and browser sessions, fresh for each case.
-    FalhasRecentes falhas{servicos::tarefas()};
+    // The row's own record of failures and browser sessions, fresh for each case; the record is
+    // made on the task registry the fixture's start made.
+    std::optional<FalhasRecentes> falhas;
     Navegadores navegadores;
     std::unique_ptr<AcoesDaBancadaNoCabecalho> linha;
 };
@@ -264,7 +268,7 @@ TEST_F(AcoesDaBancada, AnUnseenFailureMarksTheTasksButtonForTwoHours) {
     servicos::tarefas().definirParaTeste({falhou, saidaRuim, deOutra});
     mostrar();
     BotaoDePainel* tarefas = botao(u"tarefas"_s);
-    EXPECT_EQ(falhas.naoVistas(u"c1"_s), 1) << "the older one is past the window";
+    EXPECT_EQ(falhas->naoVistas(u"c1"_s), 1) << "the older one is past the window";
     EXPECT_TRUE(visivel(tarefas, u"aviso-de-falha"_s));
     EXPECT_EQ(contagem(tarefas), QString());
 
@@ -278,7 +282,7 @@ TEST_F(AcoesDaBancada, AnUnseenFailureMarksTheTasksButtonForTwoHours) {
     // Seen, it goes at once.
     servicos::tarefas().definirParaTeste({falhou});
     EXPECT_TRUE(visivel(tarefas, u"aviso-de-falha"_s));
-    falhas.marcarVista(u"t1"_s);
+    falhas->marcarVista(u"t1"_s);
     EXPECT_FALSE(visivel(tarefas, u"aviso-de-falha"_s));
 
     // Past two hours the dot goes by itself, with nothing else to rebuild the row.

@@ -18,6 +18,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/relogio.h"
@@ -176,14 +177,14 @@ class SondaAoAbrir : public PaginaNaJanela {
 protected:
     void SetUp() override {
         PaginaNaJanela::SetUp();
-        servicos::ambiente().reiniciarParaTeste();
+        partes_da_raiz::refazerAmbiente();
         programas.criar(u"git"_s, "echo 'git version 2.39.3'");
         caminhoOriginal = qgetenv("PATH");
         programas.soEstesNoPath();
     }
     void TearDown() override {
         qputenv("PATH", caminhoOriginal);
-        servicos::ambiente().reiniciarParaTeste();
+        partes_da_raiz::refazerAmbiente();
         PaginaNaJanela::TearDown();
     }
     apoio::ProgramasFalsos programas;

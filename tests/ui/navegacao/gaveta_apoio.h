@@ -11,6 +11,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
@@ -47,7 +48,7 @@ public:
         apoio::reiniciarBanco({pasta.path()});
         e().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         refazerParteDaRaiz<StatusDasConversas>();
         ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"eu"_qs)));
         e().lista().definirAgrupamentoParaTeste(models::Agrupamento::projeto);

@@ -13,6 +13,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/previa.h"
 #include "core/documentos/servidor_previa.h"
@@ -165,7 +166,7 @@ protected:
         servicos_ui::midias().ondeSalvar = {};
         Previa::abridor() = {};
         apoio::aguardar(servicos::servidorPrevia().encerrar());
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarPermissoes();
         apoio::refazerObjetosDaJanela();
         apoio::refazerAreaTrabalho();

@@ -13,6 +13,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/comando_de_teste.h"
 #include "core/indice/inteligencia_projeto.h"
@@ -111,7 +112,7 @@ protected:
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarPermissoes();
         apoio::refazerObjetosDaJanela();
         apoio::refazerAreaTrabalho();

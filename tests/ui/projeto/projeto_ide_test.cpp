@@ -9,6 +9,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
@@ -43,7 +44,7 @@ protected:
     void TearDown() override {
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::reiniciarPermissoes();
         tema::aplicar(tema::Modo::claro, 1.0);
     }

@@ -223,7 +223,7 @@ protected:
                 vivas << t.id;
         for (const QString& id : std::as_const(vivas))
             aguardar(servicos::tarefas().parar(id));
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
         apoio::girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         partes_da_raiz::refazerMissoesLongas();

@@ -105,7 +105,7 @@ public:
     // The task registry's (objetos_das_tarefas.cpp): what the central state names at its start
     // (the conversations the account sees) and at its boot (the conversations' servers, who
     // hears of a task's end, the workers' runs); nothing is answered before it is named (no
-    // visible conversation, no known server, no worker control), and the registry's reset
+    // visible conversation, no known server, no worker control), and the registry's remake
     // forgets them all. A test names its own the same way (tests/apoio/agentes_de_teste.h).
     bool conversaVisivel(const QString& conversaId) override;
     QString servidorDaConversa(const QString& conversaId) override;

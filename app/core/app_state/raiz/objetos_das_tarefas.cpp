@@ -15,14 +15,34 @@
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_tarefa.h"
+#include "core/terminal/ambiente.h"
 #include "core/terminal/conexao_automatica.h"
 #include "data/store.h"
 
-// The root's task registry: made on first use and kept for the whole process; the wings reach it
-// through their hosts, the screens and the central state through servicos.h.
-Tarefas& ObjetosDaRaiz::tarefas() {
-    static Tarefas tarefas(*this);
+// The root's task registry: made on first use and kept until static destruction, as are the ones
+// a test's remake replaces (a task's check or a worker's run may still resume on its own); the
+// wings reach it through their hosts, the screens and the central state through servicos.h. The
+// one let go of tells no one anything more and stops every task's tree and monitor.
+namespace {
+ParteFeitaNoUso<Tarefas>& tarefasDaRaiz(ObjetosDaRaiz& raiz) {
+    static ParteFeitaNoUso<Tarefas> tarefas([&raiz] { return std::make_unique<Tarefas>(raiz); },
+                                            [](Tarefas& antigas) {
+                                                desligarAposentada(antigas);
+                                                antigas.encerrarJa();
+                                            },
+                                            RefeitaPor::soPorTeste);
     return tarefas;
+}
+} // namespace
+
+Tarefas& ObjetosDaRaiz::tarefas() {
+    return *tarefasDaRaiz(*this);
+}
+
+// What the root named for the old registry goes with it.
+void partes_da_raiz::refazerTarefas() {
+    tarefasDaRaiz(objetosDaRaiz()).refazer();
+    objetosDaRaiz().esquecerRespostasDasTarefas();
 }
 
 // The wings reach the terminal registry through their hosts, the central state and the
@@ -94,6 +114,25 @@ void partes_da_raiz::refazerConexaoAutomatica() {
     conexaoDaRaiz().refazer();
 }
 
+// The environment probe: made on first use and kept to the end of the process, as are the ones a
+// test's remake lets go of, since a probe still running reaches its own when it ends; the one let
+// go of starts nothing more.
+namespace {
+ParteFeitaNoUso<Ambiente>& ambienteDaRaiz() {
+    static ParteFeitaNoUso<Ambiente> ambiente([] { return std::make_unique<Ambiente>(); },
+                                              [](Ambiente& antigo) { antigo.parar(); }, RefeitaPor::soPorTeste);
+    return ambiente;
+}
+} // namespace
+
+Ambiente& servicos::ambiente() {
+    return *ambienteDaRaiz();
+}
+
+void partes_da_raiz::refazerAmbiente() {
+    ambienteDaRaiz().refazer();
+}
+
 bool ObjetosDaRaiz::conversaVisivel(const QString& conversaId) {
     return _visibilidadeDasTarefas && _visibilidadeDasTarefas(conversaId);
 }
@@ -131,12 +170,6 @@ void ObjetosDaRaiz::esquecerRespostasDasTarefas() {
     _servidorDasTarefas = nullptr;
     _fimDasTarefas = nullptr;
     _agentesDasTarefas = nullptr;
-}
-
-// The registry's own state goes (tarefas.cpp), and so does what the root named for it.
-void Tarefas::reiniciarParaTeste() {
-    _esvaziarParaTeste();
-    objetosDaRaiz().esquecerRespostasDasTarefas();
 }
 
 QCoro::Task<SessaoAutomatica> ObjetosDaRaiz::conectarAutomatica(DestinoAutomatico destino) {

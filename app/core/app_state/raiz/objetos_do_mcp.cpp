@@ -5,8 +5,12 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/mcp/estado_mcp.h"
+
+#include <memory>
 
 QCoro::Task<std::optional<QSet<QString>>> ObjetosDaRaiz::escopoDaConversa(QString conversaId) {
     auto escopo = AppState::instance().escopoMcpDaConversa(std::move(conversaId));
@@ -17,14 +21,42 @@ void ObjetosDaRaiz::mcpsEnfileirados() {
     AppState::instance().sincronia().mcpsEnfileirados();
 }
 
+namespace {
+// The registry and its servers' states, made and let go of together: a connection still under
+// way reaches the states it started with.
+struct McpDaRaiz {
+    EstadosMcp estados;
+    Mcp mcp{objetosDaRaiz(), estados};
+};
+
+// Never destroyed, nor the ones a test's remake replaces: a connection, a listing or a call may
+// still resume on its registry while the process ends. The one let go of tells no one anything
+// more and lets go of its channels and its re-read.
+ParteFeitaNoUso<McpDaRaiz>& mcpDaRaiz() {
+    static auto* const parte = new ParteFeitaNoUso<McpDaRaiz>(
+        [] { return std::make_unique<McpDaRaiz>(); },
+        [](McpDaRaiz& antigo) {
+            desligarAposentada(antigo.mcp);
+            desligarAposentada(antigo.estados);
+            antigo.mcp.pararTudo();
+        },
+        RefeitaPor::soPorTeste);
+    return *parte;
+}
+} // namespace
+
 Mcp& AppState::mcp() {
-    if (!_mcp) _mcp = new Mcp(objetosDaRaiz(), estadosMcp());
-    return *_mcp;
+    return (*mcpDaRaiz()).mcp;
 }
 
 EstadosMcp& AppState::estadosMcp() {
-    if (!_estadosMcp) _estadosMcp = new EstadosMcp;
-    return *_estadosMcp;
+    return (*mcpDaRaiz()).estados;
+}
+
+// The plugin catalogue made on the old registry goes with it (objetos_dos_plugins.cpp).
+void partes_da_raiz::refazerMcp() {
+    mcpDaRaiz().refazer();
+    refazerPluginsLumora();
 }
 
 QCoro::Task<std::optional<QSet<QString>>> AppState::escopoMcpDaConversa(QString conversaId) {
@@ -34,6 +66,6 @@ QCoro::Task<std::optional<QSet<QString>>> AppState::escopoMcpDaConversa(QString 
 }
 
 void AppState::_reiniciarMcp() {
-    if (_mcp) _mcp->reiniciarParaTeste();
+    partes_da_raiz::refazerMcp();
     _escopoMcpLigado = false;
 }

@@ -2,13 +2,31 @@
 // does not reach into the MCP wing for it, and the plugin store client the screens browse.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/loja_plugins/loja_plugins.h"
 #include "core/plugins_lumora/plugins_lumora.h"
 
+#include <memory>
+
+namespace {
+// Never destroyed, nor the ones a test's remake replaces, as before: a plugin's install may still
+// resume on its catalogue while the process ends.
+ParteFeitaNoUso<CatalogoPluginsLumora>& pluginsDaRaiz() {
+    static auto* const parte = new ParteFeitaNoUso<CatalogoPluginsLumora>(
+        [] { return std::make_unique<CatalogoPluginsLumora>(AppState::instance().mcp()); },
+        desligarAposentada<CatalogoPluginsLumora>, RefeitaPor::soPorTeste);
+    return *parte;
+}
+} // namespace
+
 CatalogoPluginsLumora& AppState::pluginsLumora() {
-    if (!_pluginsLumora) _pluginsLumora = new CatalogoPluginsLumora(mcp());
-    return *_pluginsLumora;
+    return *pluginsDaRaiz();
+}
+
+void partes_da_raiz::refazerPluginsLumora() {
+    pluginsDaRaiz().refazer();
 }
 
 // Made on first use and kept to static destruction, as before; it keeps nothing between calls.

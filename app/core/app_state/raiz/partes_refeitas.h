@@ -13,6 +13,18 @@ void refazerDiarioDeConexoes();
 // The external executors' catalogue and their runs, empty until loaded; the old runs' periodic
 // pass stops (objetos_das_tarefas.cpp). The root's own test reset does this too.
 void refazerExecutoresExternos();
+// The environment probe, which knows nothing until it probes; the old one starts no probe more
+// (objetos_das_tarefas.cpp).
+void refazerAmbiente();
+// The MCP registry and its servers' states: no server, no channel, no state; the old registry
+// lets go of its channels and its re-read, and the plugin catalogue is made again on the new one
+// (objetos_do_mcp.cpp). The root's own test reset does this too.
+void refazerMcp();
+// The plugin catalogue, empty until loaded, on the registry of the moment (objetos_dos_plugins.cpp).
+void refazerPluginsLumora();
+// The task registry, with no task until loaded; the old one stops every task's tree and monitor
+// first, and the root forgets what it named for it (objetos_das_tarefas.cpp).
+void refazerTarefas();
 // The long tasks' resource samples, none kept (objetos_das_tarefas.cpp).
 void refazerRecursosDasTarefas();
 // The automatic connections, which read and save nothing until told to use the store; the old

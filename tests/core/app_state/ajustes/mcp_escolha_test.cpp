@@ -2,6 +2,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/mcp/mcp.h"
 #include "core/registros/presets.h"
@@ -198,7 +199,7 @@ TEST_F(EscolhaDeMcp, McpHospedadoPelaCasa) {
     };
     for (const QString& host : hosts)
         for (const auto& caso : casos) {
-            servicos::mcp().reiniciarParaTeste();
+            partes_da_raiz::refazerMcp();
             ServidorMcp s;
             s.nome = u"hospedado"_s;
             s.url = QString::fromLatin1(caso.url).replace(u"HOST"_s, host);

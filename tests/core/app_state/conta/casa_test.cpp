@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -221,7 +222,7 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
 // command the AI runs; a refusal fails the run and starts nothing; no command, nothing.
 TEST_F(ServicosDaCasa, HookDeComandoIniciaUmaTarefaDaConversa) {
     sessao().registrarExecutoresDeHook();
-    servicos::tarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerTarefas();
     auto executar = [](const QString& comando) {
         return aguardar(servicos::eventosLumora().executar(
             hook(TipoAcaoHookLumora::shell, {{QStringLiteral("comando"), comando}}), eventoDeFim()));
@@ -257,7 +258,7 @@ TEST_F(ServicosDaCasa, HookDeComandoIniciaUmaTarefaDaConversa) {
     }));
     EXPECT_EQ(servicos::tarefas().porId(t.id)->estado, models::EstadoTarefa::terminou);
     EXPECT_TRUE(servicos::tarefas().porId(t.id)->saida.contains(QStringLiteral("gancho")));
-    servicos::tarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerTarefas();
 }
 
 // ---- Freeze watch figures

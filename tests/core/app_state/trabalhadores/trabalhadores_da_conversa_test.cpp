@@ -79,7 +79,7 @@ protected:
     void TearDown() override {
         partes_da_raiz::refazerAutomacoes();
         TurnoDoDono::TearDown();
-        servicos::tarefas().reiniciarParaTeste();
+        partes_da_raiz::refazerTarefas();
     }
 
     // The delegating conversation "pai", stored.

@@ -4,6 +4,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/programas_falsos.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/terminal/ambiente.h"
@@ -29,7 +30,7 @@ class OndeRoda : public EstadoComSshd {
 protected:
     void SetUp() override {
         EstadoComSshd::SetUp();
-        servicos::ambiente().reiniciarParaTeste();
+        partes_da_raiz::refazerAmbiente();
         programas.criar(u"git"_s, "echo 'git version 2.39.3'");
         programas.criar(u"node"_s, "echo v20.11.1");
         programas.criar(u"docker"_s, "echo 'Docker version 24.0.5'; exit 1");
@@ -46,7 +47,7 @@ protected:
         // Later tests of the program find their programs again.
         qputenv("PATH", caminhoOriginal);
         qputenv("SHELL", shellOriginal);
-        servicos::ambiente().reiniciarParaTeste();
+        partes_da_raiz::refazerAmbiente();
         EstadoComSshd::TearDown();
     }
     QByteArray caminhoOriginal;

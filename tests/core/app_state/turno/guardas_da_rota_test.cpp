@@ -5,6 +5,7 @@
 
 #include "apoio/acesso_do_processo.h"
 #include "apoio/permissoes_de_teste.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/guardas_da_rota.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -476,7 +477,7 @@ TEST_F(GuardasDaRotaTeste, AWorkerInItsParallelAreaRunsOnlyWhileTheAreaStaysBoun
         const auto g = guardas(t);
         EXPECT_EQ(falhaDe([&] { g->validarExecucaoDaFerramenta(); }), caso.codigo);
     }
-    servicos::tarefas().reiniciarParaTeste();
+    partes_da_raiz::refazerTarefas();
 }
 
 } // namespace
