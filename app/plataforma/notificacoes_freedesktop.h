@@ -36,12 +36,6 @@ public:
     // The application name every notification carries.
     static QString nomeDoApp();
 
-    // Test-only: forgets the cached capabilities and the open notifications.
-    void reiniciarParaTeste() {
-        _capacidades.reset();
-        _abertas.clear();
-    }
-
 Q_SIGNALS:
     void acionado(uint id, const QString& acao);
     void fechado(uint id, uint motivo);
@@ -49,12 +43,16 @@ Q_SIGNALS:
 private Q_SLOTS:
     void _aoAcionar(uint id, const QString& acao);
     void _aoFechar(uint id, uint motivo);
+    void _aoTrocarDeServidor();
 
 private:
     NotificacoesFreedesktop();
     QCoro::Task<QStringList> _lerCapacidades();
+    // Both are the current server's: a server that ends (a restarted daemon, another one taking
+    // the name) takes them with it.
     std::optional<QStringList> _capacidades;
     QSet<uint> _abertas; // shown by this process and not closed yet
+    quint64 _servidor = 0; // how many times the name changed hands: an answer of an earlier server is not kept
 };
 
 // A plain notification: one title, one body, optional buttons, click handlers; shown,

@@ -18,7 +18,6 @@ class AvisosComFotoTest : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
         ComAvisosNoBarramento::SetUp();
-        plataforma::NotificacoesFreedesktop::instance().reiniciarParaTeste();
         QImage img(128, 128, QImage::Format_ARGB32);
         img.fill(Qt::blue);
         imagem = pasta.filePath(u"avatar.png"_qs);
@@ -131,7 +130,7 @@ TEST_F(AvisosComFotoTest, RefusedArgumentsAnswerFalseAndLeaveTheEarlierNoticeInP
 
 TEST_F(AvisosComFotoTest, MissingTitleAndTextAndAMarkupReadingServer) {
     servico.capacidades << u"body-markup"_qs;
-    plataforma::NotificacoesFreedesktop::instance().reiniciarParaTeste();
+    servico.trocarDeServidor();
     Json p = pedido(1, marca);
     p.erase("titulo");
     p.erase("texto");
