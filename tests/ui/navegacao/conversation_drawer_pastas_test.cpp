@@ -1,11 +1,11 @@
 #include "core/app_state/servicos.h"
 #include "ui/navegacao/conversation_drawer.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/sshd_local.h"
 #include "core/app_state/lista/organizacao_da_lista.h"
 #include "core/terminal/terminal.h"
-#include "plataforma/abrir_externo.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/faixa_do_topo.h"
@@ -39,7 +39,7 @@ QStringList valores(const QList<EntradaDaPasta>& entradas) {
 class GavetaPastas : public Gaveta {
 public:
     void TearDown() override {
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         Gaveta::TearDown();
     }
@@ -206,10 +206,10 @@ TEST_F(GavetaPastas, RenamingAskForTheNameAndMergesWithAnExistingFolder) {
 TEST_F(GavetaPastas, OpeningAFolderInTheSystemHandsItsPathToTheDesktop) {
     QList<QUrl> abertos;
     bool aceita = true;
-    abrir_externo::abridor() = [&](const QUrl& url) {
+    apoio::abrirCom([&](const QUrl& url) {
         abertos << url;
         return aceita;
-    };
+    });
     abrir();
     Projeto p;
     p.nome = u"app"_qs;
