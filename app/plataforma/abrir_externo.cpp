@@ -19,26 +19,12 @@ AbridorDoProcesso*& instalada() {
 // with none of this program's descriptors (an SSH socket, a terminal's PTY) and the person's
 // environment. A file goes as its absolute path; an address whole, encoded (it begins with its
 // scheme, so it can never read as an option).
-static bool peloDesktop(const QUrl& url) {
+bool AbridorDoDesktop::abrir(const QUrl& url) {
     if (!url.isValid() || url.isEmpty()) return false;
     const QString alvo = url.isLocalFile() ? QFileInfo(url.toLocalFile()).absoluteFilePath()
                                            : url.toString(QUrl::FullyEncoded);
     if (alvo.isEmpty() || alvo.startsWith(u'-')) return false;
     return nucleo::abrirSolto(u"xdg-open"_s, {alvo});
-}
-
-std::function<bool(const QUrl&)>& abridor() {
-    static std::function<bool(const QUrl&)> a = peloDesktop;
-    return a;
-}
-
-void reiniciarParaTeste() {
-    abridor() = peloDesktop;
-}
-
-bool AbridorDoDesktop::abrir(const QUrl& url) {
-    const auto& a = abridor();
-    return a ? a(url) : false;
 }
 
 void instalar(AbridorDoProcesso* porta) {

@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QUrl>
-#include <functional>
 #include <optional>
 
 namespace abrir_externo {
@@ -41,10 +40,5 @@ bool abrir(const QUrl& url);
 // A page a server sent for the person to open (a consent page, say): only an https address with
 // a host and no user info; anything else is never handed to the browser.
 std::optional<QUrl> paginaHttps(const QString& url);
-
-// The desktop's opener's way in; a test's in its place.
-std::function<bool(const QUrl&)>& abridor();
-// Test-only: puts the desktop's way back.
-void reiniciarParaTeste();
 
 } // namespace abrir_externo
