@@ -2,6 +2,8 @@
 
 #include "apoio/captura.h"
 #include "core/base/relogio.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
@@ -20,7 +22,7 @@ class AvisoFlutuanteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -28,7 +30,7 @@ protected:
     void TearDown() override {
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -46,7 +48,7 @@ protected:
 
 TEST_F(AvisoFlutuanteTest, ItsBarRunsFromFullToEmptyOverTheNoticeEvenWithReducedMotion) {
     // A countdown tells time: reduced motion does not cut it short.
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     ConteudoDoAvisoView v(ConteudoDoAviso{u"Não consegui reconectar: tempo esgotado"_qs});
     v.resize(400, v.sizeHint().height());
     v.show();

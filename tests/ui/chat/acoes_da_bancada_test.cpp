@@ -13,6 +13,7 @@
 #include "core/registros/execucao_tarefa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
+#include "apoio/movimento_de_teste.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/navegadores.h"
 #include "ui/base/servicos_da_interface.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         apoio::aguardar(servicos::terminais().fecharTodos());
     }
     void TearDown() override {
@@ -50,7 +51,7 @@ protected:
         }
         servicos::tarefas().reiniciarParaTeste();
         apoio::aguardar(servicos::terminais().fecharTodos());
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         TurnoDoDono::TearDown();
     }
     void abrir(bool codigo) {
@@ -362,7 +363,7 @@ TEST_F(AcoesDaBancada, ShowingTheButtonsMakesNoTerminalOrBrowserSession) {
 }
 
 TEST_F(AcoesDaBancada, Capturas) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     abrir(true);
     Tarefa falhou = tarefa(u"t1"_s, models::EstadoTarefa::falhou, models::TipoTarefa::comando);
     falhou.fim = relogio::agoraMs() - 90 * minuto;

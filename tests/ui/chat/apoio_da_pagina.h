@@ -7,6 +7,8 @@
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
 #include "main/objetos_da_janela.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -27,8 +29,8 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        MovimentoReduzido::reiniciarParaTeste();
-        MovimentoReduzido::instance().definir(true);
+        apoio::refazerMovimentoReduzido();
+        servicos::movimentoReduzido().definir(true);
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();
@@ -42,7 +44,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         TurnoDoDono::TearDown();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
     }
 
     // The window of `tamanho` with the page as its navigator's first screen, shown.

@@ -11,6 +11,7 @@
 #include "core/indice/atalhos_compositor.h"
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
+#include "apoio/movimento_de_teste.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -127,8 +128,8 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        MovimentoReduzido::reiniciarParaTeste();
-        MovimentoReduzido::instance().definir(true);
+        apoio::refazerMovimentoReduzido();
+        servicos::movimentoReduzido().definir(true);
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         principal = nova(u"principal"_s);
         aguardar(servicos::db().upsertConversation(principal));
@@ -146,7 +147,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         TurnoDoDono::TearDown();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
     }
     // Opens the conversation beside the main chat and shows its panel once loaded.
     PainelDeChat* mostrar(const QString& id) {

@@ -3,6 +3,8 @@
 #include "core/base/relogio.h"
 #include "core/texto/contexto_interno.h"
 #include "main/objetos_da_janela.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/resposta_transmitida.h"
@@ -179,15 +181,15 @@ TEST(TextoPublicoGuardado, AStreamingTextIsCheckedByItsEndAndTheFinishedOneWhole
 struct CorpoTeste : ::testing::Test {
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        MovimentoReduzido::reiniciarParaTeste();
-        MovimentoReduzido::instance().definir(true);
+        apoio::refazerMovimentoReduzido();
+        servicos::movimentoReduzido().definir(true);
         objetos_da_janela::reiniciarParaTeste();
         esquecerTextosPublicosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         objetos_da_janela::reiniciarParaTeste();
     }
     static EntradasDoCorpo entradas(const QString& id, const QString& texto, QList<AcaoDaIa> acoes,

@@ -6,6 +6,7 @@
 #include "apoio/sshd_local.h"
 #include "core/app_state/lista/organizacao_da_lista.h"
 #include "core/terminal/terminal.h"
+#include "apoio/movimento_de_teste.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/faixa_do_topo.h"
@@ -427,7 +428,7 @@ TEST_F(GavetaPastas, Screenshots) {
     guardar(u"t2"_qs, u"trabalho"_qs);
     apoio::aguardar(e().lista().criarPasta(u"trabalho"_qs));
     // The menus are captured settled, without their entrance.
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget janela;
@@ -457,7 +458,7 @@ TEST_F(GavetaPastas, Screenshots) {
         gaveta.reset();
         girar();
     }
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
 }
 
 } // namespace
