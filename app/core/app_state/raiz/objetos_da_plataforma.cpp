@@ -1,8 +1,11 @@
 // The root's side of the platform kits: the opener every screen and wing hands its addresses
-// and files to (plataforma/abrir_externo.h).
+// and files to (plataforma/abrir_externo.h), and the desktop's reduced-motion setting the screens
+// follow (plataforma/movimento_reduzido.h).
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/servicos.h"
+#include "plataforma/movimento_reduzido.h"
 
 #include <memory>
 
@@ -24,4 +27,24 @@ abrir_externo::Abridor& ObjetosDaRaiz::abridor() {
 void ObjetosDaRaiz::substituirAbridorParaTeste(std::unique_ptr<abrir_externo::Abridor> abridor) {
     if (!abridor) abridor = std::make_unique<abrir_externo::AbridorDoDesktop>();
     abridorDaRaiz().substituir(std::move(abridor));
+}
+
+namespace {
+// Made on first use, reading the portal, and kept for the whole process; only a test's seam
+// puts another in place. The one replaced tells no screen anything more, and is kept to the end
+// of the process, as a screen made before may still hold it.
+ParteFeitaNoUso<MovimentoReduzido>& movimentoDaRaiz() {
+    static ParteFeitaNoUso<MovimentoReduzido> movimento([] { return MovimentoReduzido::doPortal(); },
+                                                        desligarAposentada<MovimentoReduzido>,
+                                                        RefeitaPor::soPorTeste);
+    return movimento;
+}
+} // namespace
+
+MovimentoReduzido& servicos::movimentoReduzido() {
+    return *movimentoDaRaiz();
+}
+
+void ObjetosDaRaiz::refazerMovimentoReduzidoParaTeste() {
+    movimentoDaRaiz().substituir(std::make_unique<MovimentoReduzido>());
 }

@@ -210,6 +210,9 @@ public:
     abrir_externo::Abridor& abridor() override;
     // Test-only: `abridor` (none: the desktop's) opens in place of the opener in use.
     void substituirAbridorParaTeste(std::unique_ptr<abrir_externo::Abridor> abridor);
+    // Test-only: a reduced-motion setting that is off and follows no portal in place of the one
+    // in use (servicos::movimentoReduzido(), objetos_da_plataforma.cpp).
+    void refazerMovimentoReduzidoParaTeste();
 
 private:
     // Over the local database, the scheduler, the tasks and the account mirror of this moment.
