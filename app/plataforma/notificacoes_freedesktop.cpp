@@ -114,13 +114,13 @@ AvisoSimples::~AvisoSimples() = default;
 void AvisoSimples::_aoAcionar(uint id, const QString& acao) {
     if (!_id || *_id != id) return;
     if (acao == u"default") {
-        if (aoClicar) aoClicar();
+        Q_EMIT clicado();
         return;
     }
     if (acao.startsWith(u"botao-")) {
         bool ok = false;
         const int i = acao.mid(6).toInt(&ok);
-        if (ok && aoClicarBotao) aoClicarBotao(i);
+        if (ok) Q_EMIT botaoClicado(i);
     }
 }
 

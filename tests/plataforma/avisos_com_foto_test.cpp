@@ -159,7 +159,7 @@ TEST_F(AvisosComFotoTest, ClearingTakesBareIdsAndTheAccountClearingTakesEverythi
     // A plain notification of the app goes too.
     plataforma::AvisoSimples simples(u"Atualização"_qs, u"Versão nova"_qs);
     int cliquesSimples = 0;
-    simples.aoClicar = [&] { ++cliquesSimples; };
+    QObject::connect(&simples, &plataforma::AvisoSimples::clicado, [&] { ++cliquesSimples; });
     apoio::aguardar(simples.mostrar());
     ASSERT_TRUE(mostrar(pedido(2, marca)));
     EXPECT_EQ(servico.abertos().size(), 3);
@@ -176,7 +176,7 @@ TEST_F(AvisosComFotoTest, ClearingTakesBareIdsAndTheAccountClearingTakesEverythi
 TEST_F(AvisosComFotoTest, ClicksOnOtherNotificationsReachTheirOwnHandler) {
     plataforma::AvisoSimples simples(u"Atualização"_qs, u"Versão nova"_qs);
     int cliquesSimples = 0;
-    simples.aoClicar = [&] { ++cliquesSimples; };
+    QObject::connect(&simples, &plataforma::AvisoSimples::clicado, [&] { ++cliquesSimples; });
     apoio::aguardar(simples.mostrar());
     ASSERT_TRUE(mostrar(pedido(3, marca)));
     const uint idSimples = *simples.idNoServico();
