@@ -34,29 +34,23 @@ TEST_F(NotificacoesFreedesktopTest, TheBodyFollowsWhatTheServerNowOnTheNameReads
     const QString escapado = u"&lt;b&gt;oi&lt;/b&gt; &amp; tchau"_qs;
     struct Caso {
         const char* nome;
-        bool antesLe, depoisLe;
+        bool leituras[2]; // whether the first server reads markup, then the one after it
     };
     const Caso casos[] = {
-        {"a server of plain text gives way to one that reads markup", false, true},
-        {"a server that reads markup gives way to one of plain text", true, false},
+        {"a server of plain text gives way to one that reads markup", {false, true}},
+        {"a server that reads markup gives way to one of plain text", {true, false}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        servico.capacidades = {u"body"_qs};
-        if (c.antesLe) servico.capacidades << markup;
-        servico.trocarDeServidor();
-        ASSERT_TRUE(servico.ok());
-        ASSERT_TRUE(mostrar(texto));
-        ASSERT_EQ(servico.avisos.size(), 1);
-        EXPECT_EQ(servico.avisos[0].corpo, c.antesLe ? escapado : texto);
-
-        servico.capacidades = {u"body"_qs};
-        if (c.depoisLe) servico.capacidades << markup;
-        servico.trocarDeServidor();
-        ASSERT_TRUE(servico.ok());
-        ASSERT_TRUE(mostrar(texto));
-        ASSERT_EQ(servico.avisos.size(), 1);
-        EXPECT_EQ(servico.avisos[0].corpo, c.depoisLe ? escapado : texto);
+        for (const bool le : c.leituras) {
+            servico.capacidades = {u"body"_qs};
+            if (le) servico.capacidades << markup;
+            servico.trocarDeServidor();
+            ASSERT_TRUE(servico.ok());
+            ASSERT_TRUE(mostrar(texto));
+            ASSERT_EQ(servico.avisos.size(), 1);
+            EXPECT_EQ(servico.avisos[0].corpo, le ? escapado : texto);
+        }
     }
 }
 
