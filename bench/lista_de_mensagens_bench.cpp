@@ -8,6 +8,7 @@
 #include "core/base/relogio.h"
 #include "apoio/janela_de_teste.h"
 #include "main/objetos_da_janela.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -206,5 +207,5 @@ BENCHMARK(BM_RolarDoFimAoInicio)->Arg(10'000)->Iterations(1)->Unit(benchmark::kM
 } // namespace
 
 int main(int argc, char** argv) {
-    return rodarBenchsDeJanela(argc, argv, [] { MovimentoReduzido::instance().definir(true); });
+    return rodarBenchsDeJanela(argc, argv, [] { servicos::movimentoReduzido().definir(true); });
 }

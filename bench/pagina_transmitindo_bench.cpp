@@ -772,7 +772,7 @@ int main(int argc, char** argv) {
 
     tema::aplicar(tema::Modo::claro, 1.0);
     // The reveal runs as on a person's screen.
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     amb.navegador = std::make_unique<Navegador>();
     amb.pagina = new ChatPage(false);
     amb.navegador->definirInicio(amb.pagina);

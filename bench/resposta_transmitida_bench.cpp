@@ -4,6 +4,7 @@
 // 1,000-token-per-second stream, and the memory of many drawn messages.
 
 #include "core/base/relogio.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/message_view.h"
@@ -71,7 +72,7 @@ std::unique_ptr<RespostaTransmitida> trechoAte(const QString& texto, qsizetype a
 
 // One streamed delta (one token) at a given answer size, with the layout it causes.
 void BM_DeltaDaResposta(benchmark::State& state) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     const qsizetype tamanho = state.range(0);
     const QString texto = respostaLonga(tamanho + 200'000);
     auto r = trechoAte(texto, tamanho);
@@ -100,7 +101,7 @@ BENCHMARK(BM_DeltaDaResposta)
 // One 30 ms tick of a 1,000-token-per-second stream: 30 new tokens arrive and the reveal
 // steps once. Each iteration must stay well under a 16 ms frame.
 void BM_TiqueAMilTokensPorSegundo(benchmark::State& state) {
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     relogio::RelogioManual::instalar();
     const qsizetype tamanho = state.range(0);
     const QString texto = respostaLonga(tamanho + 400'000);
@@ -117,7 +118,7 @@ void BM_TiqueAMilTokensPorSegundo(benchmark::State& state) {
     }
     r.reset();
     relogio::RelogioManual::desinstalar();
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
 }
 BENCHMARK(BM_TiqueAMilTokensPorSegundo)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
@@ -173,7 +174,7 @@ QString pedacoDeResposta() {
 }
 
 void BM_PedacoAssentado(benchmark::State& state) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     const QString texto = pedacoDeResposta();
     QWidget tela;
     tela.resize(720, 900);
@@ -210,7 +211,7 @@ long residenteKb() {
 
 // Memory of drawn messages: prompts and short answers, as a long conversation has them.
 void BM_MemoriaDeMensagens(benchmark::State& state) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     const int n = int(state.range(0));
     for (auto _ : state) {
         const long antes = residenteKb();

@@ -504,7 +504,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                                        QStringLiteral("[sinapses] abrir: "));
                 },
             .emFrente = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
-            .reduzirMovimento = [] { return MovimentoReduzido::instance().ativo(); },
+            .reduzirMovimento = [] { return servicos::movimentoReduzido().ativo(); },
             .ouvirCicloDeVida =
                 [](QObject* contexto, std::function<void()> aoMudar) {
                     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, contexto,
@@ -512,7 +512,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                 },
             .ouvirMovimento =
                 [](QObject* contexto, std::function<void()> aoMudar) {
-                    QObject::connect(&MovimentoReduzido::instance(), &MovimentoReduzido::mudou, contexto,
+                    QObject::connect(&servicos::movimentoReduzido(), &MovimentoReduzido::mudou, contexto,
                                      std::move(aoMudar));
                 },
         });

@@ -9,12 +9,17 @@ using namespace Qt::StringLiterals;
 namespace abrir_externo {
 
 namespace {
+AbridorDoProcesso*& instalada() {
+    static AbridorDoProcesso* porta = nullptr;
+    return porta;
+}
+} // namespace
 
 // xdg-open through the kernel's runner: the desktop's opener starts in a session of its own
 // with none of this program's descriptors (an SSH socket, a terminal's PTY) and the person's
 // environment. A file goes as its absolute path; an address whole, encoded (it begins with its
 // scheme, so it can never read as an option).
-bool peloDesktop(const QUrl& url) {
+bool AbridorDoDesktop::abrir(const QUrl& url) {
     if (!url.isValid() || url.isEmpty()) return false;
     const QString alvo = url.isLocalFile() ? QFileInfo(url.toLocalFile()).absoluteFilePath()
                                            : url.toString(QUrl::FullyEncoded);
@@ -22,27 +27,21 @@ bool peloDesktop(const QUrl& url) {
     return nucleo::abrirSolto(u"xdg-open"_s, {alvo});
 }
 
-} // namespace
+void instalar(AbridorDoProcesso* porta) {
+    instalada() = porta;
+}
+
+bool abrir(const QUrl& url) {
+    if (AbridorDoProcesso* porta = instalada()) return porta->abridor().abrir(url);
+    AbridorDoDesktop desktop;
+    return desktop.abrir(url);
+}
 
 std::optional<QUrl> paginaHttps(const QString& url) {
     const QUrl u(url, QUrl::StrictMode);
     if (!u.isValid() || u.scheme() != u"https" || u.host().isEmpty() || !u.userInfo().isEmpty())
         return std::nullopt;
     return u;
-}
-
-std::function<bool(const QUrl&)>& abridor() {
-    static std::function<bool(const QUrl&)> a = peloDesktop;
-    return a;
-}
-
-bool abrir(const QUrl& url) {
-    const auto& a = abridor();
-    return a ? a(url) : false;
-}
-
-void reiniciarParaTeste() {
-    abridor() = peloDesktop;
 }
 
 } // namespace abrir_externo

@@ -9,7 +9,6 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<MovimentoReduzido> g_movimento;
 const auto servico = QStringLiteral("org.freedesktop.portal.Desktop");
 const auto caminho = QStringLiteral("/org/freedesktop/portal/desktop");
 const auto interface = QStringLiteral("org.freedesktop.portal.Settings");
@@ -24,19 +23,13 @@ QVariant desembrulhar(QVariant v) {
 }
 } // namespace
 
-MovimentoReduzido& MovimentoReduzido::instance() {
-    if (!g_movimento) {
-        g_movimento.reset(new MovimentoReduzido());
-        g_movimento->_lerDoPortal();
-    }
-    return *g_movimento;
-}
-
-void MovimentoReduzido::reiniciarParaTeste() {
-    g_movimento.reset(new MovimentoReduzido());
-}
-
 MovimentoReduzido::MovimentoReduzido() = default;
+
+std::unique_ptr<MovimentoReduzido> MovimentoReduzido::doPortal() {
+    auto movimento = std::make_unique<MovimentoReduzido>();
+    movimento->_lerDoPortal();
+    return movimento;
+}
 
 void MovimentoReduzido::definir(bool ativo) {
     if (ativo == _ativo) return;

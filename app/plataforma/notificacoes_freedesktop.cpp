@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QVariantMap>
 
 #include <stdexcept>
@@ -31,6 +32,8 @@ NotificacoesFreedesktop& NotificacoesFreedesktop::instance() {
 NotificacoesFreedesktop::NotificacoesFreedesktop() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
+    auto* vigia = new QDBusServiceWatcher(servico, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(vigia, &QDBusServiceWatcher::serviceOwnerChanged, this, &NotificacoesFreedesktop::_aoTrocarDeServidor);
     bus.connect(servico, caminho, interface, QStringLiteral("ActionInvoked"), this,
                 SLOT(_aoAcionar(uint, QString)));
     bus.connect(servico, caminho, interface, QStringLiteral("NotificationClosed"), this,
@@ -49,14 +52,23 @@ void NotificacoesFreedesktop::_aoFechar(uint id, uint motivo) {
     Q_EMIT fechado(id, motivo);
 }
 
+// The name changed hands: the next server may read markup where the last did not, and the ids
+// the last gave mean nothing to it (or name another program's notifications).
+void NotificacoesFreedesktop::_aoTrocarDeServidor() {
+    ++_servidor;
+    _capacidades.reset();
+    _abertas.clear();
+}
+
 QCoro::Task<QStringList> NotificacoesFreedesktop::_lerCapacidades() {
     // Copies: QCoro moves from an lvalue given to co_return.
     if (_capacidades) co_return QStringList(*_capacidades);
+    const quint64 servidor = _servidor;
     QDBusPendingReply<QStringList> r =
         co_await QDBusConnection::sessionBus().asyncCall(chamada(u"GetCapabilities"_qs));
     if (r.isError()) co_return QStringList{};
-    _capacidades = r.value();
-    co_return QStringList(*_capacidades);
+    if (servidor == _servidor) _capacidades = r.value();
+    co_return r.value();
 }
 
 QCoro::Task<std::optional<uint>> NotificacoesFreedesktop::mostrar(Aviso aviso) {
@@ -69,9 +81,10 @@ QCoro::Task<std::optional<uint>> NotificacoesFreedesktop::mostrar(Aviso aviso) {
     if (!aviso.imagem.isEmpty()) dicas.insert(QStringLiteral("image-path"), aviso.imagem);
     QDBusMessage m = chamada(u"Notify"_qs);
     m << nomeDoApp() << uint(0) << QString() << aviso.titulo << corpo << aviso.acoes << dicas << int(-1);
+    const quint64 servidor = _servidor;
     QDBusPendingReply<uint> r = co_await QDBusConnection::sessionBus().asyncCall(m);
     if (r.isError()) co_return std::nullopt;
-    _abertas.insert(r.value());
+    if (servidor == _servidor) _abertas.insert(r.value());
     co_return r.value();
 }
 
@@ -101,13 +114,13 @@ AvisoSimples::~AvisoSimples() = default;
 void AvisoSimples::_aoAcionar(uint id, const QString& acao) {
     if (!_id || *_id != id) return;
     if (acao == u"default") {
-        if (aoClicar) aoClicar();
+        Q_EMIT clicado();
         return;
     }
     if (acao.startsWith(u"botao-")) {
         bool ok = false;
         const int i = acao.mid(6).toInt(&ok);
-        if (ok && aoClicarBotao) aoClicarBotao(i);
+        if (ok) Q_EMIT botaoClicado(i);
     }
 }
 

@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 namespace plataforma {
@@ -36,12 +35,6 @@ public:
     // The application name every notification carries.
     static QString nomeDoApp();
 
-    // Test-only: forgets the cached capabilities and the open notifications.
-    void reiniciarParaTeste() {
-        _capacidades.reset();
-        _abertas.clear();
-    }
-
 Q_SIGNALS:
     void acionado(uint id, const QString& acao);
     void fechado(uint id, uint motivo);
@@ -49,16 +42,20 @@ Q_SIGNALS:
 private Q_SLOTS:
     void _aoAcionar(uint id, const QString& acao);
     void _aoFechar(uint id, uint motivo);
+    void _aoTrocarDeServidor();
 
 private:
     NotificacoesFreedesktop();
     QCoro::Task<QStringList> _lerCapacidades();
+    // Both are the current server's: a server that ends (a restarted daemon, another one taking
+    // the name) takes them with it.
     std::optional<QStringList> _capacidades;
     QSet<uint> _abertas; // shown by this process and not closed yet
+    quint64 _servidor = 0; // how many times the name changed hands: an answer of an earlier server is not kept
 };
 
-// A plain notification: one title, one body, optional buttons, click handlers; shown,
-// closed and destroyed through the service above.
+// A plain notification: one title, one body, optional buttons, and a signal for each click;
+// shown, closed and destroyed through the service above.
 class AvisoSimples : public QObject {
     Q_OBJECT
 public:
@@ -72,12 +69,15 @@ public:
     // The service's id while shown.
     std::optional<uint> idNoServico() const { return _id; }
 
-    std::function<void()> aoClicar;
-    std::function<void(int indice)> aoClicarBotao;
-
     // Throws std::runtime_error when the notification could not be shown.
     QCoro::Task<> mostrar();
     QCoro::Task<> fechar();
+
+Q_SIGNALS:
+    // The person clicked the notice itself.
+    void clicado();
+    // The person clicked the button of that index.
+    void botaoClicado(int indice);
 
 private:
     void _aoAcionar(uint id, const QString& acao);

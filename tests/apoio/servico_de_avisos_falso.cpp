@@ -3,21 +3,57 @@
 #include "plataforma/avisos_com_foto.h"
 #include "plataforma/canal_de_metodos.h"
 
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+
 namespace apoio {
 
-ServicoDeAvisosFalso::ServicoDeAvisosFalso()
-    : _conexao(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                             QStringLiteral("servico_de_avisos_falso"))) {
-    _ok = _conexao.isConnected() &&
-          _conexao.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
-          _conexao.registerService(QStringLiteral("org.freedesktop.Notifications"));
+namespace {
+const QString kNome = QStringLiteral("org.freedesktop.Notifications");
+const QString kCaminho = QStringLiteral("/org/freedesktop/Notifications");
+
+// The application's own connection has seen the name change hands: the change reaches it
+// before the answer to a question asked after it, and is handed out with the events then due.
+void oAppViu() {
+    (void)QDBusConnection::sessionBus().interface()->serviceOwner(kNome);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+ServicoDeAvisosFalso::ServicoDeAvisosFalso() : _conexao(QString()) {
+    _tomarONome();
 }
 
 ServicoDeAvisosFalso::~ServicoDeAvisosFalso() {
-    _conexao.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-    _conexao.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("servico_de_avisos_falso"));
+    _largarONome();
+}
+
+// Each daemon is a connection of its own, as each would be another process.
+void ServicoDeAvisosFalso::_tomarONome() {
+    static int daemons = 0;
+    _nomeDaConexao = QStringLiteral("servico_de_avisos_falso_%1").arg(++daemons);
+    _conexao = QDBusConnection::connectToBus(QDBusConnection::SessionBus, _nomeDaConexao);
+    _ok = _conexao.isConnected() &&
+          _conexao.registerObject(kCaminho, this,
+                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) &&
+          _conexao.registerService(kNome);
+    oAppViu();
+}
+
+void ServicoDeAvisosFalso::_largarONome() {
+    _conexao.unregisterService(kNome);
+    _conexao.unregisterObject(kCaminho);
+    _conexao = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(_nomeDaConexao);
+}
+
+void ServicoDeAvisosFalso::trocarDeServidor() {
+    _largarONome();
+    avisos.clear();
+    fechados.clear();
+    _proximo = 0;
+    _tomarONome();
 }
 
 uint ServicoDeAvisosFalso::Notify(const QString& app, uint, const QString&, const QString& titulo,

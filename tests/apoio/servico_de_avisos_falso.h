@@ -39,6 +39,9 @@ public:
     void acionar(uint id, const QString& acao = QStringLiteral("default"));
     // Notifications shown and not closed, oldest first.
     QList<Aviso> abertos() const;
+    // The daemon ends and another one takes the name, with `capacidades` as they are then: it
+    // knows nothing of what the last showed, and counts its ids from the start again.
+    void trocarDeServidor();
 
 public Q_SLOTS:
     uint Notify(const QString& app, uint substitui, const QString& icone, const QString& titulo,
@@ -51,6 +54,10 @@ Q_SIGNALS:
     void NotificationClosed(uint id, uint reason);
 
 private:
+    void _tomarONome();
+    void _largarONome();
+
+    QString _nomeDaConexao;
     QDBusConnection _conexao;
     bool _ok = false;
     uint _proximo = 0;

@@ -18,7 +18,6 @@ class AvisosComFotoTest : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
         ComAvisosNoBarramento::SetUp();
-        plataforma::NotificacoesFreedesktop::instance().reiniciarParaTeste();
         QImage img(128, 128, QImage::Format_ARGB32);
         img.fill(Qt::blue);
         imagem = pasta.filePath(u"avatar.png"_qs);
@@ -131,7 +130,7 @@ TEST_F(AvisosComFotoTest, RefusedArgumentsAnswerFalseAndLeaveTheEarlierNoticeInP
 
 TEST_F(AvisosComFotoTest, MissingTitleAndTextAndAMarkupReadingServer) {
     servico.capacidades << u"body-markup"_qs;
-    plataforma::NotificacoesFreedesktop::instance().reiniciarParaTeste();
+    servico.trocarDeServidor();
     Json p = pedido(1, marca);
     p.erase("titulo");
     p.erase("texto");
@@ -160,7 +159,7 @@ TEST_F(AvisosComFotoTest, ClearingTakesBareIdsAndTheAccountClearingTakesEverythi
     // A plain notification of the app goes too.
     plataforma::AvisoSimples simples(u"Atualização"_qs, u"Versão nova"_qs);
     int cliquesSimples = 0;
-    simples.aoClicar = [&] { ++cliquesSimples; };
+    QObject::connect(&simples, &plataforma::AvisoSimples::clicado, [&] { ++cliquesSimples; });
     apoio::aguardar(simples.mostrar());
     ASSERT_TRUE(mostrar(pedido(2, marca)));
     EXPECT_EQ(servico.abertos().size(), 3);
@@ -177,7 +176,7 @@ TEST_F(AvisosComFotoTest, ClearingTakesBareIdsAndTheAccountClearingTakesEverythi
 TEST_F(AvisosComFotoTest, ClicksOnOtherNotificationsReachTheirOwnHandler) {
     plataforma::AvisoSimples simples(u"Atualização"_qs, u"Versão nova"_qs);
     int cliquesSimples = 0;
-    simples.aoClicar = [&] { ++cliquesSimples; };
+    QObject::connect(&simples, &plataforma::AvisoSimples::clicado, [&] { ++cliquesSimples; });
     apoio::aguardar(simples.mostrar());
     ASSERT_TRUE(mostrar(pedido(3, marca)));
     const uint idSimples = *simples.idNoServico();

@@ -73,7 +73,6 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "llm/registry.h"
-#include "plataforma/movimento_reduzido.h"
 #include "runtime_oficial/runtime_oficial.h"
 #include "sinapses/integracoes_nativas.h"
 #include "sinapses/sinapses_estado.h"
@@ -360,10 +359,6 @@ PresencaDasSinapses& presencaDasSinapses() {
 
 AlertasDaSinapse& alertasDaSinapse() {
     return AppState::instance().alertasDaSinapse();
-}
-
-MovimentoReduzido& movimentoReduzido() {
-    return MovimentoReduzido::instance();
 }
 
 SinapsesEstado& sinapses() {

@@ -104,9 +104,9 @@ QCoro::Task<> Notificacoes::_avisar(QString texto, QString titulo, int id,
     if (!atual()) co_return;
 
     auto aviso = std::make_shared<plataforma::AvisoSimples>(titulo, corpo);
-    aviso->aoClicar = [this, atual, clique] {
+    QObject::connect(aviso.get(), &plataforma::AvisoSimples::clicado, aviso.get(), [this, atual, clique] {
         if (atual()) clique();
-    };
+    });
     co_await aviso->mostrar();
     if (atual())
         _abertos.insert(id, aviso);
@@ -142,8 +142,9 @@ QCoro::Task<bool> Notificacoes::avisarAtualizacao(std::function<void()> aoClicar
         auto aviso = std::make_shared<plataforma::AvisoSimples>(
             titulo, u"Clique para baixar a versão nova."_qs, QStringList{rotuloDoBotao});
         const auto clique = _acaoDoClique(std::move(aoClicar));
-        aviso->aoClicar = clique;
-        aviso->aoClicarBotao = [clique](int) { clique(); };
+        QObject::connect(aviso.get(), &plataforma::AvisoSimples::clicado, aviso.get(), clique);
+        QObject::connect(aviso.get(), &plataforma::AvisoSimples::botaoClicado, aviso.get(),
+                         [clique](int) { clique(); });
         co_await aviso->mostrar();
         _atualizacao = aviso;
         co_return true;

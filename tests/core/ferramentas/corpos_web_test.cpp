@@ -5,12 +5,12 @@
 
 #include "core/ferramentas/corpos_web.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/executor_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
-#include "plataforma/abrir_externo.h"
 
 #include "core/projetos/casa_lumora.h"
 
@@ -36,13 +36,13 @@ protected:
         projeto.caminho = raiz;
         escrever(u"index.html"_s, "<h1>oi</h1>");
         escrever(u"notas.pdf"_s, "%PDF-1.4");
-        abrir_externo::abridor() = [this](const QUrl& url) {
+        apoio::abrirCom([this](const QUrl& url) {
             abertos << url;
             return abrirResponde;
-        };
+        });
     }
     void TearDown() override {
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         apoio::aguardar(servicos::servidorPrevia().encerrar());
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();

@@ -7,6 +7,7 @@
 #include "ui/arquivos/abrir_com.h"
 #include "ui/arquivos/previa_page.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
@@ -17,7 +18,6 @@
 #include "core/documentos/servidor_previa.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/servicos_da_interface.h"
@@ -92,10 +92,10 @@ protected:
         // No browser of this machine takes part: only the ones a test makes.
         pathAntes = qgetenv("PATH");
         programas.soEstesNoPath();
-        abrir_externo::abridor() = [this](const QUrl& u) {
+        apoio::abrirCom([this](const QUrl& u) {
             abertos << u;
             return abre;
-        };
+        });
         raiz = QDir(pasta.path()).canonicalPath();
         pagina = escrever(u"index.html"_s, "<html><body><h1>Capa salva</h1></body></html>");
         janela.resize(520, 460);
@@ -108,7 +108,7 @@ protected:
         if (MenuAberto* m = menu()) m->fechar();
         apoio::girarAte([] { return false; }, 20);
         qputenv("PATH", pathAntes);
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         aguardar(servicos::servidorPrevia().encerrar());
         apoio::reiniciarPermissoes();
         objetosDaRaiz().refazerProjetosParaTeste();

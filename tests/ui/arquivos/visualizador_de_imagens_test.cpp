@@ -7,6 +7,7 @@
 
 #include "ui/base/lumora_title_bar.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/anexos_da_sala.h"
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
@@ -24,7 +25,6 @@
 #include "core/rede/servidor_http.h"
 #include "data/store.h"
 #include "main/objetos_da_janela.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizador_midia.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
@@ -93,16 +93,16 @@ struct VisualizadorTeste : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         ASSERT_TRUE(pasta.isValid());
         sessao().definirContaParaTeste(std::nullopt);
-        abrir_externo::abridor() = [this](const QUrl& u) {
+        apoio::abrirCom([this](const QUrl& u) {
             abertos << u;
             return true;
-        };
+        });
         a = salvarImagem(em(u"a.png"_s), Qt::red, Qt::blue);
         b = salvarImagem(em(u"b.png"_s), Qt::green, Qt::yellow);
         c = salvarImagem(em(u"c.png"_s), Qt::white, Qt::black);
     }
     void TearDown() override {
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         sessao().definirContaParaTeste(std::nullopt);
         apoio::refazerObjetosDaJanela();
     }

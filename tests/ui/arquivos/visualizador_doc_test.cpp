@@ -5,10 +5,10 @@
 
 #include "ui/arquivos/visualizador_midia.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
@@ -95,12 +95,12 @@ struct DocViewerTeste : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         ASSERT_TRUE(pasta.isValid());
-        abrir_externo::abridor() = [this](const QUrl& u) {
+        apoio::abrirCom([this](const QUrl& u) {
             abertos << u;
             return true;
-        };
+        });
     }
-    void TearDown() override { abrir_externo::reiniciarParaTeste(); }
+    void TearDown() override { apoio::abrirPeloDesktop(); }
     QString em(const QString& nome) const { return QDir(pasta.path()).filePath(nome); }
     QTemporaryDir pasta;
     QList<QUrl> abertos;

@@ -6,6 +6,7 @@
 
 #include "ui/base/lumora_title_bar.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/fontes.h"
 #include "apoio/tarefa.h"
@@ -15,7 +16,6 @@
 #include "core/base/relogio.h"
 #include "core/documentos/previa_pdf.h"
 #include "core/nucleo/processo.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/arquivos/pagina_de_audio.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/reprodutor_do_video.h"
@@ -78,14 +78,14 @@ struct MidiaTeste : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         ASSERT_TRUE(pasta.isValid());
         sessao().definirContaParaTeste(std::nullopt);
-        abrir_externo::abridor() = [this](const QUrl& u) {
+        apoio::abrirCom([this](const QUrl& u) {
             abertos << u;
             return true;
-        };
+        });
         AvisoNoTopo::esconderAvisos();
     }
     void TearDown() override {
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         sessao().definirContaParaTeste(std::nullopt);
         AvisoNoTopo::esconderAvisos();
     }

@@ -4,6 +4,7 @@
 // and keeps running; while a connection to a real sshd on loopback is open, it holds no
 // descriptor but 0, 1 and 2: neither libssh's socket nor any other of this program's.
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/executor_de_teste.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
@@ -83,7 +84,7 @@ protected:
                     "exec sleep 120\n");
         falso.close();
         ASSERT_TRUE(falso.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
 
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
@@ -110,7 +111,7 @@ protected:
         apoio::reiniciarPermissoes();
         apoio::refazerTelasNoLayout();
         AppState::instance().reiniciarParaTeste();
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         qputenv("PATH", caminhoAntes);
         qunsetenv("LUMORA_TESTE_ABERTO");
     }

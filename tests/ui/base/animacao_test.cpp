@@ -1,6 +1,8 @@
 #include "ui/base/animacao.h"
 
 #include "core/base/relogio.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 
 #include <QSignalSpy>
@@ -14,10 +16,10 @@ class AnimacaoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
     }
     void TearDown() override {
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         relogio::RelogioManual::desinstalar();
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
@@ -61,7 +63,7 @@ TEST_F(AnimacaoTest, StepsFollowTheClockThroughTheCurveAndEndOnce) {
 }
 
 TEST_F(AnimacaoTest, ReducedMotionEndsAtTheStartUnlessTheAnimationTellsTime) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     AnimacaoNoRelogio enfeite(260);
     QSignalSpy fimDoEnfeite(&enfeite, &AnimacaoNoRelogio::terminou);
     enfeite.iniciar();
@@ -193,7 +195,7 @@ TEST_F(AnimacaoTest, APulseMayStopOrDeleteAnotherFromItsOwnSignal) {
 }
 
 TEST_F(AnimacaoTest, UnderReducedMotionOnlyAnAnimationThatTellsTimeKeepsTheClock) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     AnimacaoNoRelogio enfeite(260);
     enfeite.iniciar();
     EXPECT_FALSE(RelogioDeQuadros::ativo());

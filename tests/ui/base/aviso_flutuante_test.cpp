@@ -3,6 +3,8 @@
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
 #include "core/base/relogio.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
@@ -21,7 +23,7 @@ class AvisoFlutuanteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -29,7 +31,7 @@ protected:
     void TearDown() override {
         apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -47,7 +49,7 @@ protected:
 
 TEST_F(AvisoFlutuanteTest, ItsBarRunsFromFullToEmptyOverTheNoticeEvenWithReducedMotion) {
     // A countdown tells time: reduced motion does not cut it short.
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     ConteudoDoAvisoView v(ConteudoDoAviso{u"Não consegui reconectar: tempo esgotado"_qs});
     v.resize(400, v.sizeHint().height());
     v.show();

@@ -4,6 +4,8 @@
 #include "apoio/pinturas.h"
 #include "apoio/store_de_teste.h"
 #include "core/base/relogio.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/animacao.h"
 #include "ui/base/fundo_opaco.h"
@@ -226,7 +228,7 @@ TEST_F(FaixaNaTela, APillPaintedInPartShowsWhatItsWholePaintingShows) {
 // painted under it is taken up, and once the stage is over the strip paints under the pill again.
 TEST_F(FaixaNaTela, ATurningStageSpinnerPaintsNothingUnderItAndShowsAWholePainting) {
     relogio::RelogioManual::instalar();
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
         for (const int largura : {900, 480}) {
             SCOPED_TRACE(modo == tema::Modo::claro ? "light" : "dark");
@@ -313,7 +315,7 @@ TEST_F(FaixaNaTela, ATurningStageSpinnerPaintsNothingUnderItAndShowsAWholePainti
         }
     }
     tema::aplicar(tema::Modo::claro, 1.0);
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
     relogio::RelogioManual::desinstalar();
 }
 

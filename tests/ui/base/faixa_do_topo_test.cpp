@@ -6,6 +6,8 @@
 
 #include "apoio/captura.h"
 #include "core/base/relogio.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
@@ -253,7 +255,7 @@ TEST_F(FaixasTest, BannerPartsActAndFirstTimeBannersEnterOnce) {
 }
 
 TEST_F(FaixasTest, AFirstBannerSlidesAndFadesInOverItsEntranceOnTheClock) {
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
     FaixasDoTopo& pilha = servicos_ui::faixasDoTopo();
     const FaixaPtr f = aviso(u"Salvo."_qs, TomDoAviso::sucesso);
     pilha.mostrar(f, janela.get());
@@ -278,13 +280,13 @@ TEST_F(FaixasTest, AFirstBannerSlidesAndFadesInOverItsEntranceOnTheClock) {
     EXPECT_EQ(w->contentsMargins().top(), 0);
 
     // With reduced motion a new banner is in place at once.
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     const FaixaPtr g = aviso(u"Copiado"_qs);
     pilha.mostrar(g, janela.get());
     ASSERT_TRUE(widgetDe(g));
     EXPECT_EQ(widgetDe(g)->progressoDaEntrada(), 1.0);
     EXPECT_FALSE(widgetDe(g)->graphicsEffect());
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
 }
 
 TEST_F(FaixasTest, AMessageBannerShowsTheAuthorsPhotoAndBadge) {

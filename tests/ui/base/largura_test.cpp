@@ -2,6 +2,8 @@
 
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/navegador.h"
 
@@ -127,7 +129,7 @@ TEST(Largura, ASidePanelSlidesInFromTheRightAndOutBeforeItAnswers) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        MovimentoReduzido::instance().definir(c.reduzido);
+        servicos::movimentoReduzido().definir(c.reduzido);
         auto janela = std::make_unique<QWidget>();
         janela->resize(c.larguraDaJanela, 800);
         janela->show();
@@ -183,14 +185,14 @@ TEST(Largura, ASidePanelSlidesInFromTheRightAndOutBeforeItAnswers) {
         EXPECT_EQ(r.valor->has_value(), c.valor.has_value());
         if (c.valor && *r.valor) EXPECT_EQ((*r.valor)->toString(), *c.valor);
     }
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
     relogio::RelogioManual::desinstalar();
 }
 
 TEST(Largura, ADropdownEntersFromItsAnchoredCornerUnlessMotionIsReduced) {
     for (const bool reduzido : {false, true}) {
         SCOPED_TRACE(reduzido ? "reduced motion" : "entrance");
-        MovimentoReduzido::instance().definir(reduzido);
+        servicos::movimentoReduzido().definir(reduzido);
         auto janela = std::make_unique<QWidget>();
         janela->resize(900, 700);
         auto* ancora = new QPushButton(QStringLiteral("âncora"), janela.get());
@@ -220,7 +222,7 @@ TEST(Largura, ADropdownEntersFromItsAnchoredCornerUnlessMotionIsReduced) {
         d->fechar();
         ASSERT_TRUE(apoio::girarAte([&] { return r.fim; }, 5'000));
     }
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
 }
 
 TEST(Largura, AnEmbeddedPageDrawsItsOwnTitleOnlyInsideASurfaceOfTheWindow) {

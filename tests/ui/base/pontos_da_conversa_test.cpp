@@ -1,6 +1,8 @@
 #include "ui/base/pontos_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 
@@ -15,9 +17,9 @@ namespace {
 
 class Pontos : public ::testing::Test {
 protected:
-    void SetUp() override { MovimentoReduzido::reiniciarParaTeste(); }
+    void SetUp() override { apoio::refazerMovimentoReduzido(); }
     void TearDown() override {
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     static double arredondado(double v) { return std::round(v * 1000) / 1000; }
@@ -26,7 +28,7 @@ protected:
 } // namespace
 
 TEST_F(Pontos, StillDotsStandAtTheOpacitiesOfTheStart) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     PontosDaConversa pontos;
     pontos.show();
     EXPECT_FALSE(pontos.animando());
@@ -68,10 +70,10 @@ TEST_F(Pontos, ACycleTakesOnePointOneSecondsAndEveryOpacityStaysInItsRange) {
     // The desktop asks for fewer animations: it stops where it is, and goes on from there.
     pontos.animacao()->setCurrentTime(400);
     const double antes = pontos.valor();
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     EXPECT_FALSE(pontos.animando());
     EXPECT_DOUBLE_EQ(pontos.valor(), antes);
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     EXPECT_TRUE(pontos.animando());
     EXPECT_EQ(pontos.animacao()->currentTime(), 400);
 
@@ -83,7 +85,7 @@ TEST_F(Pontos, ACycleTakesOnePointOneSecondsAndEveryOpacityStaysInItsRange) {
 }
 
 TEST_F(Pontos, Screenshots) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget fundo;

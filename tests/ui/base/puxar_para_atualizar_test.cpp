@@ -6,6 +6,7 @@
 
 #include "apoio/captura.h"
 #include "core/base/relogio.h"
+#include "apoio/movimento_de_teste.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 
@@ -36,7 +37,7 @@ class PuxarParaAtualizarTest : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         area = std::make_unique<QScrollArea>();
         area->setWidgetResizable(true);
         auto* conteudo = new QWidget;
@@ -52,7 +53,7 @@ protected:
     }
     void TearDown() override {
         area.reset();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         relogio::RelogioManual::desinstalar();
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }

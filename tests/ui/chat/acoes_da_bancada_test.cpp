@@ -15,6 +15,7 @@
 #include "core/registros/execucao_tarefa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
+#include "apoio/movimento_de_teste.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/navegadores.h"
 #include "ui/base/servicos_da_interface.h"
@@ -43,7 +44,7 @@ protected:
         TurnoDoDono::SetUp();
         falhas.emplace(servicos::tarefas());
         tema::aplicar(tema::Modo::claro, 1.0);
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         apoio::aguardar(servicos::terminais().fecharTodos());
     }
     void TearDown() override {
@@ -54,7 +55,7 @@ protected:
         }
         partes_da_raiz::refazerTarefas();
         apoio::aguardar(servicos::terminais().fecharTodos());
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         TurnoDoDono::TearDown();
     }
     void abrir(bool codigo) {
@@ -367,7 +368,7 @@ TEST_F(AcoesDaBancada, ShowingTheButtonsMakesNoTerminalOrBrowserSession) {
 }
 
 TEST_F(AcoesDaBancada, Capturas) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     abrir(true);
     Tarefa falhou = tarefa(u"t1"_s, models::EstadoTarefa::falhou, models::TipoTarefa::comando);
     falhou.fim = relogio::agoraMs() - 90 * minuto;

@@ -8,6 +8,8 @@
 #include "apoio/janela_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "main/objetos_da_janela.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -28,8 +30,8 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        MovimentoReduzido::reiniciarParaTeste();
-        MovimentoReduzido::instance().definir(true);
+        apoio::refazerMovimentoReduzido();
+        servicos::movimentoReduzido().definir(true);
         apoio::refazerTelasNoLayout();
         apoio::refazerObjetosDaJanela();
         apoio::refazerAreaTrabalho();
@@ -43,7 +45,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         apoio::refazerAreaTrabalho();
         TurnoDoDono::TearDown();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
     }
 
     // The window of `tamanho` with the page as its navigator's first screen, shown.

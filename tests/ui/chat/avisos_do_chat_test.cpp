@@ -3,6 +3,8 @@
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/contexto_conversa.h"
 #include "ui/base/tema.h"
@@ -21,13 +23,13 @@ protected:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         janela.reset();
         girar();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         EstadoTeste::TearDown();
     }
     void montar() {
@@ -137,7 +139,7 @@ TEST_F(AvisoIndisponivel, AnotherNoticeCrossFadesSlidingUpAndTheHeightFollows) {
 }
 
 TEST_F(AvisoIndisponivel, WithReducedMotionTheNoticeChangesAtOnce) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     semModelo();
     montar();
     semPasta();
@@ -155,7 +157,7 @@ TEST_F(AvisoIndisponivel, WithReducedMotionTheNoticeChangesAtOnce) {
 }
 
 TEST_F(AvisoIndisponivel, Screenshots) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         semPasta();

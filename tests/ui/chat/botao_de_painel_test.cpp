@@ -6,6 +6,8 @@
 
 #include "apoio/captura.h"
 #include "core/texto/idioma.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 
@@ -30,10 +32,10 @@ class BotaoNaTela : public ::testing::Test {
 protected:
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
     }
     void TearDown() override {
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     static bool visivel(const BotaoDePainel& b, const QString& nome) {
@@ -144,9 +146,9 @@ TEST_F(BotaoNaTela, TheRingTurnsOnlyWhileWorkGoesOnAndMotionIsAllowed) {
     EXPECT_FALSE(botao.girando()) << "not on screen";
     botao.show();
     EXPECT_TRUE(botao.girando());
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     EXPECT_FALSE(botao.girando());
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     EXPECT_TRUE(botao.girando());
     botao.definir({u"terminal"_s, u"Terminal"_s, false, {}, {}});
     EXPECT_FALSE(botao.girando());
@@ -177,7 +179,7 @@ TEST_F(BotaoNaTela, ATapRunsTheActionEvenWhenItReplacesTheButtonsValues) {
 }
 
 TEST_F(BotaoNaTela, Capturas) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     AtividadeDoPainel falha;
     falha.falhaNaoVista = true;
     AtividadeDoPainel ligado;

@@ -39,6 +39,7 @@
 #include "core/registros/plano_do_turno.h"
 #include "equipe/chat_compartilhado.h"
 #include "llm/registry.h"
+#include "apoio/movimento_de_teste.h"
 #include "plataforma/movimento_reduzido.h"
 #include "sinapses/vigia_do_humor.h"
 #include "ui/ajustes/settings_page.h"
@@ -119,8 +120,8 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         // Streamed stretches show at once; their reveal has its own tests.
-        MovimentoReduzido::reiniciarParaTeste();
-        MovimentoReduzido::instance().definir(true);
+        apoio::refazerMovimentoReduzido();
+        servicos::movimentoReduzido().definir(true);
         apoio::refazerObjetosDaJanela();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
         refazerUpdaterDaRaiz();
@@ -189,7 +190,7 @@ protected:
         girar();
         servicos::updater().pararDeVigiar();
         TurnoDoDono::TearDown();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         apoio::refazerObjetosDaJanela();
     }
 
@@ -741,7 +742,7 @@ TEST_F(PaginaDoChat, AStreamingAnswerUpdatesItsOwnRowAndWritesNoPreferences) {
 // turning spinner) paint. No container outside the answer's chain (the work strip, the
 // composer, the page around them) is painted while the pieces arrive.
 TEST_F(PaginaDoChat, AStreamingAnswerPaintsNoContainerOutsideItsOwnChain) {
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     apoio::ServidorSimulado provedor;
     usarOProvedor(provedor);
     QStringList partes;
@@ -801,14 +802,14 @@ TEST_F(PaginaDoChat, AStreamingAnswerPaintsNoContainerOutsideItsOwnChain) {
         relogio::RelogioManual::atual()->avancar(20);
         return !estado().sessoesDoTurno().conversaOcupada(*estado().conversaAberta().idAberto());
     });
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
 }
 
 // While the answer is being revealed, the live row takes its new text in a beat of the frame
 // clock, before the reveal's step that reads it: one pass of the list and one frame for both,
 // never a pass and a frame of the row's own between two beats. What the row shows is the same.
 TEST_F(PaginaDoChat, WhileTheRevealRunsTheLiveRowChangesInTheRevealsBeat) {
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     apoio::ServidorSimulado provedor;
     usarOProvedor(provedor);
     // Long pieces, so the reveal is still showing one when the next comes.
@@ -858,7 +859,7 @@ TEST_F(PaginaDoChat, WhileTheRevealRunsTheLiveRowChangesInTheRevealsBeat) {
     }));
     girar();
     EXPECT_TRUE(textoDaLinha(respostaId).contains(inteira)) << textoDaLinha(respostaId).toStdString();
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
 }
 
 // The history paints the page's own colour behind its rows (so a streaming answer repaints
@@ -2695,7 +2696,7 @@ protected:
 
 TEST_F(PaginaDoChat, WhileAnAnswerStreamsTheComposerIsNotRepaintedAndTheDrawerOnlyUnderItsSpinner) {
     // The reveal runs as on a person's screen, on the test's clock.
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     apoio::ServidorSimulado provedor;
     usarOProvedor(provedor);
     QStringList partes;
@@ -2952,7 +2953,7 @@ TEST_F(PaginaDoChat, TheStripKeepsItsHeightFromTheSendToTheEnd) {
 
 TEST_F(PaginaDoChat, ATurningSpinnerPaintsItselfAndNoWidgetUnderIt) {
     // The reveal runs as on a person's screen, on the test's clock.
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     apoio::ServidorSimulado provedor;
     usarOProvedor(provedor);
     apoio::Roteiro fala = apoio::Roteiro::eventos(

@@ -118,7 +118,7 @@ TEST_F(ChipDaPolitica, TheMenuMarksTheCurrentPresetOrShowsTheCustomNote) {
 TEST_F(ChipDaPolitica, TheMenuShowsEveryTextWhole) {
     // The largest text scale a page gets (the person's 1.0 on a system that enlarges by 30 %).
     constexpr double escala = 1.3;
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     for (const char* codigo : {"pt", "en", "es", "ja"}) {
         Idioma::aplicar(QString::fromLatin1(codigo));
         for (const bool escuro : {false, true}) {
@@ -164,7 +164,7 @@ TEST_F(ChipDaPolitica, TheMenuShowsEveryTextWhole) {
         }
     }
     apoio::refazerIdioma();
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 

@@ -1,11 +1,11 @@
 #include "ui/chat/entrega_da_tarefa.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/projetos/projeto.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/arquivos/abrir_com.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/tema.h"
@@ -146,10 +146,10 @@ TEST_F(Entrega, OnlyAFinishedTaskWithAValidProofInAProjectOffersADelivery) {
                                                 u"conclusao-testar-navegador"_s}));
     // The browser: the page is offered as its loopback preview address; the folder goes to the desktop.
     QList<QUrl> abertos;
-    abrir_externo::abridor() = [&abertos](const QUrl& u) {
+    apoio::abrirCom([&abertos](const QUrl& u) {
         abertos << u;
         return true;
-    };
+    });
     QWidget janela;
     janela.resize(520, 400);
     janela.show();
@@ -159,7 +159,7 @@ TEST_F(Entrega, OnlyAFinishedTaskWithAValidProofInAProjectOffersADelivery) {
     QTest::mouseClick(janela.findChild<QWidget*>(u"abrir-com-navegadorPadrao"_s), Qt::LeftButton);
     apoio::aguardar(std::move(abrindo));
     EntregaDaTarefa::abrirPasta(*local, nullptr);
-    abrir_externo::reiniciarParaTeste();
+    apoio::abrirPeloDesktop();
     ASSERT_EQ(abertos.size(), 2);
     EXPECT_EQ(abertos.first().scheme(), u"http"_s);
     EXPECT_EQ(abertos.first().host(), u"127.0.0.1"_s);

@@ -7,6 +7,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/texto/idioma.h"
+#include "apoio/movimento_de_teste.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
@@ -464,7 +465,7 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
     aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
     // Captured as it rests: a grab of the frame while its entrance still fades comes out black.
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         transporte->modelosOferecidos = oferecidos;
@@ -481,7 +482,7 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
         aguardar(std::move(aberta));
         EXPECT_EQ(estado().conversaAberta().atual()->model, u"modelo-a"_s);
     }
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
     tema::aplicar(tema::Modo::claro, 1.0);
     transporte->modelosOferecidos = oferecidos;
     auto aberta = folha_do_modelo::showModelSheet(ancora, {}, c, c.id);

@@ -7,6 +7,7 @@
 #include "core/app_state/servicos.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/texto/idioma.h"
+#include "apoio/movimento_de_teste.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
@@ -184,7 +185,7 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
     aguardar(servicos::store().setMcpsPorConversa({{u"c1"_s, {u"banco"_s}}}));
     aguardar(servicos::store().setMcpsCravados({{u"c1"_s, {u"banco"_s}}}));
     // Captured as it rests: a grab of the frame while its entrance still fades comes out black.
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         auto aberto = mcp_conversa::abrirSeletorMcpDaConversa(ancora, std::nullopt, ServicosDoChat{});
@@ -204,7 +205,7 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
         d->fechar();
         aguardar(std::move(aberto));
     }
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
     tema::aplicar(tema::Modo::claro, 1.0);
     EXPECT_TRUE(estado().ajustes().mcpCravadoNaConversa(std::nullopt));
 

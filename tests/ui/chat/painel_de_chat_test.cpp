@@ -12,6 +12,7 @@
 #include "core/indice/atalhos_compositor.h"
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
+#include "apoio/movimento_de_teste.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -128,8 +129,8 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        MovimentoReduzido::reiniciarParaTeste();
-        MovimentoReduzido::instance().definir(true);
+        apoio::refazerMovimentoReduzido();
+        servicos::movimentoReduzido().definir(true);
         apoio::refazerAreaTrabalho();
         principal = nova(u"principal"_s);
         aguardar(servicos::db().upsertConversation(principal));
@@ -147,7 +148,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         apoio::refazerAreaTrabalho();
         TurnoDoDono::TearDown();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
     }
     // Opens the conversation beside the main chat and shows its panel once loaded.
     PainelDeChat* mostrar(const QString& id) {

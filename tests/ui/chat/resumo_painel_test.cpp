@@ -6,13 +6,13 @@
 #include "core/app_state/servicos.h"
 #include "ui/chat/resumo_painel.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/controles.h"
 #include "ui/base/rotulo_limitado.h"
@@ -54,16 +54,16 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        abrir_externo::abridor() = [this](const QUrl& url) {
+        apoio::abrirCom([this](const QUrl& url) {
             abertos << url.toString();
             return true;
-        };
+        });
     }
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<VisualizadorDeImagens*>(w)) w->close();
         delete painel.data();
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         TurnoDoDono::TearDown();
     }
     // Opens the conversation with these messages (stored too, for the summary job).

@@ -1,5 +1,6 @@
 #include "ui/mensagem/bloco_de_codigo.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
@@ -10,7 +11,6 @@
 #include "core/documentos/servidor_previa.h"
 #include "core/js/motor_js.h"
 #include "main/objetos_da_janela.h"
-#include "plataforma/abrir_externo.h"
 #include "plataforma/modulo_opcional.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/menu_com_secoes.h"
@@ -52,14 +52,14 @@ struct BlocoDeCodigoTeste : ::testing::Test {
         overlayDoApp() = nullptr;
         // The window root's objects made anew, the memo of coloured code among them.
         apoio::refazerObjetosDaJanela();
-        abrir_externo::abridor() = [this](const QUrl& u) {
+        apoio::abrirCom([this](const QUrl& u) {
             abertos.append(u);
             return abrirDa;
-        };
+        });
     }
     void TearDown() override {
         apoio::aguardar(servicos::servidorPrevia().encerrar());
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
@@ -497,7 +497,7 @@ void esperarDocumentosIguais(const QTextDocument& a, const QTextDocument& b) {
                 } else {
                     ++i;
                 }
-        };
+        });
         juntar(deX);
         juntar(deY);
         ASSERT_EQ(deX.size(), deY.size());

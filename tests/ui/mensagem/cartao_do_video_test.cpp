@@ -5,6 +5,7 @@
 #include "core/app_state/servicos.h"
 #include "ui/mensagem/cartao_do_video.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/fontes.h"
 #include "apoio/traducao.h"
@@ -12,7 +13,6 @@
 #include "core/app_state/videos_gerados.h"
 #include "core/video/cliente_do_video.h"
 #include "core/video/video_gerado.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/base/reprodutor_do_video.h"
 #include "ui/base/tema.h"
 
@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override {
         janela.reset();
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         tema::aplicar(tema::Modo::claro, 1.0);
         EstadoTeste::TearDown();
     }
@@ -370,10 +370,10 @@ TEST_F(CartaoVideo, SensitiveVideoStartsHiddenAndABrokenFileOpensOutside) {
         f.write("isto não é um vídeo");
     }
     QList<QUrl> abertos;
-    abrir_externo::abridor() = [&](const QUrl& url) {
+    apoio::abrirCom([&](const QUrl& url) {
         abertos << url;
         return true;
-    };
+    });
     janela = std::make_unique<QWidget>();
     janela->resize(400, 240);
     auto* r = new ReprodutorDoVideo(caminho, 16.0 / 9.0, true, janela.get());

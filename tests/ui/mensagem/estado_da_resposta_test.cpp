@@ -3,6 +3,8 @@
 #include "apoio/captura.h"
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 
@@ -85,13 +87,13 @@ struct EstadoNaTela : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::instalar();
-        MovimentoReduzido::reiniciarParaTeste();
-        MovimentoReduzido::instance().definir(true);
+        apoio::refazerMovimentoReduzido();
+        servicos::movimentoReduzido().definir(true);
     }
     void TearDown() override {
         estado.reset();
         relogio::RelogioManual::desinstalar();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
     }
     EstadoDaResposta& criar(EntradasDoEstado e) {
         estado = std::make_unique<EstadoDaResposta>(std::move(e));

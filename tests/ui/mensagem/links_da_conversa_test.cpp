@@ -1,11 +1,11 @@
 #include "ui/mensagem/links_da_conversa.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/arquivos/abrir_com.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/menu_com_secoes.h"
@@ -223,10 +223,10 @@ struct AbrirLinkTeste : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
-        abrir_externo::abridor() = [this](const QUrl& u) {
+        apoio::abrirCom([this](const QUrl& u) {
             abertos.append(u);
             return abre;
-        };
+        });
         janela = std::make_unique<QWidget>();
         janela->resize(700, 500);
         janela->show();
@@ -240,7 +240,7 @@ struct AbrirLinkTeste : ::testing::Test {
     }
     void TearDown() override {
         janela.reset();
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         apoio::refazerFaixasDoTopo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();

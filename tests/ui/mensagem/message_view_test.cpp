@@ -13,6 +13,7 @@
 #include "core/texto/idioma.h"
 #include "equipe/chat_compartilhado.h"
 #include "main/objetos_da_janela.h"
+#include "apoio/movimento_de_teste.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/arquivos/visualizador_doc.h"
 #include "ui/base/aviso_no_topo.h"
@@ -65,15 +66,15 @@ Message mensagem(const QString& role, const QString& texto, const QString& statu
 struct MessageViewTeste : ::testing::Test {
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        MovimentoReduzido::reiniciarParaTeste();
-        MovimentoReduzido::instance().definir(true);
+        apoio::refazerMovimentoReduzido();
+        servicos::movimentoReduzido().definir(true);
         apoio::refazerObjetosDaJanela();
         message_view::esquecerTextosPublicosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         apoio::refazerObjetosDaJanela();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -986,7 +987,7 @@ TEST_F(MessageViewTeste, OnesOwnSharedMessageShowsHowFarItGotNeverFurther) {
 }
 
 TEST_F(MessageViewTeste, TheTypingDotsAnimateWhileShownAndGoWithTheirAnswer) {
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
     m.definirAutor(Json{{"sid", "sala-1"}});
     QWidget tela;
@@ -1003,7 +1004,7 @@ TEST_F(MessageViewTeste, TheTypingDotsAnimateWhileShownAndGoWithTheirAnswer) {
     EXPECT_TRUE(pontos->isVisible());
     EXPECT_TRUE(pontos->animando());
     // The desktop asks for fewer animations: the dots stand still.
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     EXPECT_FALSE(pontos->animando());
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);

@@ -5,6 +5,8 @@
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "main/objetos_da_janela.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/animacao.h"
 #include "ui/base/tema.h"
@@ -47,12 +49,12 @@ namespace {
 struct RespostaTransmitidaTeste : ::testing::Test {
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
     }
     static EntradasDoTrecho trecho(const QString& texto, bool transmitindo,
                                    const QString& id = u"m1:resposta"_s) {
@@ -150,18 +152,18 @@ TEST_F(RespostaTransmitidaTeste, FinishedStretchTakesAShorterText) {
 }
 
 TEST_F(RespostaTransmitidaTeste, ReducedMotionShowsEverythingWithoutATimer) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     RespostaTransmitida r(trecho(u"Tudo de uma vez"_s, true));
     EXPECT_FALSE(r.revelando());
     EXPECT_EQ(r.visiveis(), r.textoEstavel().size());
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
 
     // Switched on while revealing: the timer stops and the whole text shows.
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     RespostaTransmitida s(trecho(u"Mais um texto"_s, true));
     avancar(30);
     ASSERT_TRUE(s.revelando());
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     EXPECT_FALSE(s.revelando());
     EXPECT_EQ(s.visiveis(), s.textoEstavel().size());
 }
@@ -265,7 +267,7 @@ TEST_F(RespostaTransmitidaTeste, ADeltaBetweenTwoRevealStepsBuildsNothing) {
 }
 
 TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     // Past two views' worth, a piece settles a view's worth in.
     QString texto = QString(700, u'a') + u"\n\n"_s + QString(600, u'c');
     RespostaTransmitida r(trecho(texto, true));
@@ -1678,7 +1680,7 @@ QList<int> geometria(RespostaTransmitida& r) {
 // fractional line heights, so each piece's whole-pixel height may round one pixel away from
 // where the same lines fall inside one document; nothing else may differ.
 TEST_F(RespostaTransmitidaTeste, AStreamedAnswerSitsWhereTheFinishedOneDoes) {
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     const QString paragrafo =
         u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
         "coluna estreita da conversa, frase após frase.\n\n"_s;
@@ -1840,10 +1842,10 @@ TEST_F(RespostaTransmitidaTeste, EveryRevealStepLooksAsTheSameTextBuiltAtOnce) {
             // Built at once (as with reduced motion), the stretch revealed step by step not told.
             std::optional<TrechoNaJanela> inteira;
             {
-                const QSignalBlocker calado(&MovimentoReduzido::instance());
-                MovimentoReduzido::instance().definir(true);
+                const QSignalBlocker calado(&servicos::movimentoReduzido());
+                servicos::movimentoReduzido().definir(true);
                 inteira.emplace(trecho(mostrado, true));
-                MovimentoReduzido::instance().definir(false);
+                servicos::movimentoReduzido().definir(false);
             }
             ASSERT_EQ(inteira->r->visiveis(), mostrado.size());
             for (int i = 0; i < 5; ++i)

@@ -4,6 +4,8 @@
 #include "core/base/relogio.h"
 #include "core/texto/contexto_interno.h"
 #include "main/objetos_da_janela.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/resposta_transmitida.h"
@@ -180,15 +182,15 @@ TEST(TextoPublicoGuardado, AStreamingTextIsCheckedByItsEndAndTheFinishedOneWhole
 struct CorpoTeste : ::testing::Test {
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        MovimentoReduzido::reiniciarParaTeste();
-        MovimentoReduzido::instance().definir(true);
+        apoio::refazerMovimentoReduzido();
+        servicos::movimentoReduzido().definir(true);
         apoio::refazerObjetosDaJanela();
         esquecerTextosPublicosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
-        MovimentoReduzido::reiniciarParaTeste();
+        apoio::refazerMovimentoReduzido();
         apoio::refazerObjetosDaJanela();
     }
     static EntradasDoCorpo entradas(const QString& id, const QString& texto, QList<AcaoDaIa> acoes,

@@ -6,7 +6,7 @@
 
 #include "mensagens/mensagens_apoio.h"
 
-#include "plataforma/abrir_externo.h"
+#include "apoio/abridor_de_teste.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
@@ -37,10 +37,10 @@ protected:
     void SetUp() override {
         MensagensBase::SetUp();
         AvisoNoTopo::esconderAvisos();
-        abrir_externo::abridor() = [this](const QUrl& url) {
+        apoio::abrirCom([this](const QUrl& url) {
             navegador.abertos << url;
             return navegador.abre;
-        };
+        });
         canais_mensagens::ServicosDosCanais s;
         s.recarregarContas = [this]() -> QCoro::Task<> {
             ++recargas;
@@ -65,7 +65,7 @@ protected:
             girar(20);
         }
         AvisoNoTopo::esconderAvisos();
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         canais_mensagens::instalar({});
         tema::aplicar(tema::Modo::claro, 1.0);
         MensagensBase::TearDown();

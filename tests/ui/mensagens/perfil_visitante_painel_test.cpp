@@ -4,8 +4,8 @@
 
 #include "ui/mensagens/perfil_visitante_painel.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/tarefa.h"
-#include "plataforma/abrir_externo.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,12 +27,12 @@ QStringList linhas(const QWidget& painel) {
 class PerfilDoVisitante : public ::testing::Test {
 protected:
     void SetUp() override {
-        abrir_externo::abridor() = [this](const QUrl& u) {
+        apoio::abrirCom([this](const QUrl& u) {
             abertos << u.toString();
             return true;
-        };
+        });
     }
-    void TearDown() override { abrir_externo::reiniciarParaTeste(); }
+    void TearDown() override { apoio::abrirPeloDesktop(); }
     QStringList abertos;
     bool custodia = true;
 };

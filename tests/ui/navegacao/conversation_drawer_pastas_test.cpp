@@ -1,12 +1,13 @@
 #include "core/app_state/servicos.h"
 #include "ui/navegacao/conversation_drawer.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/sshd_local.h"
 #include "core/app_state/lista/organizacao_da_lista.h"
 #include "core/terminal/terminal.h"
-#include "plataforma/abrir_externo.h"
+#include "apoio/movimento_de_teste.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/faixa_do_topo.h"
@@ -40,7 +41,7 @@ QStringList valores(const QList<EntradaDaPasta>& entradas) {
 class GavetaPastas : public Gaveta {
 public:
     void TearDown() override {
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         apoio::refazerFaixasDoTopo();
         Gaveta::TearDown();
     }
@@ -207,10 +208,10 @@ TEST_F(GavetaPastas, RenamingAskForTheNameAndMergesWithAnExistingFolder) {
 TEST_F(GavetaPastas, OpeningAFolderInTheSystemHandsItsPathToTheDesktop) {
     QList<QUrl> abertos;
     bool aceita = true;
-    abrir_externo::abridor() = [&](const QUrl& url) {
+    apoio::abrirCom([&](const QUrl& url) {
         abertos << url;
         return aceita;
-    };
+    });
     abrir();
     Projeto p;
     p.nome = u"app"_qs;
@@ -428,7 +429,7 @@ TEST_F(GavetaPastas, Screenshots) {
     guardar(u"t2"_qs, u"trabalho"_qs);
     apoio::aguardar(e().lista().criarPasta(u"trabalho"_qs));
     // The menus are captured settled, without their entrance.
-    MovimentoReduzido::instance().definir(true);
+    servicos::movimentoReduzido().definir(true);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget janela;
@@ -458,7 +459,7 @@ TEST_F(GavetaPastas, Screenshots) {
         gaveta.reset();
         girar();
     }
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "apoio/impressao.h"
 #include "apoio/pinturas.h"
 #include "core/base/relogio.h"
+#include "apoio/movimento_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/fundo_opaco.h"
 #include "ui/base/menu_com_secoes.h"
@@ -116,7 +118,7 @@ std::pair<int, int> diferencasDoGiro(const QImage& com, const QImage& sem) {
 // square of its own in either theme; a change painted under it is taken up.
 TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaints) {
     relogio::RelogioManual::instalar();
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
         SCOPED_TRACE(modo == tema::Modo::claro ? "light" : "dark");
         tema::aplicar(modo, 1.0);
@@ -196,7 +198,7 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
         EXPECT_EQ(diferencasDoGiro(naTela(), novo).second, 0);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
     relogio::RelogioManual::desinstalar();
 }
 
@@ -206,7 +208,7 @@ TEST(LinhaDaGaveta, ATurningSpinnerPaintsWhatLiesUnderItAndNothingUnderItRepaint
 // drawer). A hidden widget elsewhere keeps the move and resize Qt holds for it until shown.
 TEST(LinhaDaGaveta, ASpinnersCopyReachesNothingElseInTheWindow) {
     relogio::RelogioManual::instalar();
-    MovimentoReduzido::instance().definir(false);
+    servicos::movimentoReduzido().definir(false);
     struct Mudancas : QObject {
         int n = 0;
         bool eventFilter(QObject*, QEvent* e) override {
@@ -244,7 +246,7 @@ TEST(LinhaDaGaveta, ASpinnersCopyReachesNothingElseInTheWindow) {
         EXPECT_EQ(mudancas.n, 0);
         EXPECT_TRUE(longe->testAttribute(Qt::WA_PendingResizeEvent));
     }
-    MovimentoReduzido::reiniciarParaTeste();
+    apoio::refazerMovimentoReduzido();
     relogio::RelogioManual::desinstalar();
 }
 

@@ -1,10 +1,10 @@
 #include "ui/navegacao/menu_arquivo_desktop.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
 #include "core/base/sinal_de_fim.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/base/aviso_no_topo.h"
 
 #include <QAbstractButton>
@@ -29,12 +29,12 @@ namespace {
 class AberturasDeArquivo {
 public:
     AberturasDeArquivo() {
-        abrir_externo::abridor() = [this](const QUrl& url) {
+        apoio::abrirCom([this](const QUrl& url) {
             abertos << QFileInfo(url.toLocalFile()).fileName();
             return true;
-        };
+        });
     }
-    ~AberturasDeArquivo() { abrir_externo::reiniciarParaTeste(); }
+    ~AberturasDeArquivo() { apoio::abrirPeloDesktop(); }
     QStringList abertos;
 };
 

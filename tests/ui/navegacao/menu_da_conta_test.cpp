@@ -1,9 +1,9 @@
 #include "ui/navegacao/menu_da_conta.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/texto/idioma.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/navegacao/gaveta_apoio.h"
 
 #include <QLabel>
@@ -94,7 +94,7 @@ TEST(MenuDaContaEntradas, TheScreenIdFollowsTheLanguage) {
 class MenuDaContaNaGaveta : public Gaveta {
 public:
     void TearDown() override {
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         Gaveta::TearDown();
     }
     void abrirDeslizante() {
@@ -156,10 +156,10 @@ TEST_F(MenuDaContaNaGaveta, TheRowExpandsIntoTheAccountPagesAndTools) {
 
 TEST_F(MenuDaContaNaGaveta, AnEntryClosesTheDrawerAndAShortcutOpensOnlyWebAddresses) {
     QList<QUrl> abertos;
-    abrir_externo::abridor() = [&](const QUrl& url) {
+    apoio::abrirCom([&](const QUrl& url) {
         abertos << url;
         return true;
-    };
+    });
     ZuAccount conta = contaDe(u"user"_qs, u"pro"_qs, 2);
     conta.shortcuts[1].url = u"file:///etc/passwd"_qs;
     e().sessaoDaConta().definirContaParaTeste(conta);

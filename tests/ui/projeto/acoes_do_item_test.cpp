@@ -6,6 +6,7 @@
 
 #include "ui/projeto/projeto_painel.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
@@ -21,7 +22,6 @@
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
 #include "main/objetos_da_janela.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
@@ -631,10 +631,10 @@ TEST_F(AcoesDoItem, AbrirEmStartsTheChosenEditorAtTheFile) {
     // "Abrir pasta no sistema" and "Mostrar na pasta" hand the folder to the desktop; a refusal says so.
     QList<QUrl> entregues;
     bool aceita = true;
-    abrir_externo::abridor() = [&](const QUrl& url) {
+    apoio::abrirCom([&](const QUrl& url) {
         entregues << url;
         return aceita;
-    };
+    });
     bool fim = false;
     auto t = [&]() -> QCoro::Task<> {
         co_await p->abrirEmIde(p.get());
@@ -652,7 +652,7 @@ TEST_F(AcoesDoItem, AbrirEmStartsTheChosenEditorAtTheFile) {
     p->abrirPastaNoSistema();
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Não consegui abrir a pasta"_s))
         << avisos().toStdString();
-    abrir_externo::reiniciarParaTeste();
+    apoio::abrirPeloDesktop();
 }
 
 TEST_F(AcoesDoItem, ALocalFileIsSavedFromItselfAndALinkOutOfTheProjectIsNot) {

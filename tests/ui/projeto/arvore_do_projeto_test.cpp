@@ -4,6 +4,7 @@
 
 #include "ui/projeto/projeto_painel.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/aparelho_que_compartilha.h"
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
@@ -20,7 +21,6 @@
 #include "core/permissoes/permissoes.h"
 #include "core/terminal/terminal.h"
 #include "main/objetos_da_janela.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -80,10 +80,10 @@ protected:
         AppState::instance().reiniciarParaTeste();
         apoio::refazerObjetosDaJanela();
         apoio::refazerAreaTrabalho();
-        abrir_externo::abridor() = [this](const QUrl& u) {
+        apoio::abrirCom([this](const QUrl& u) {
             fora << u.toString();
             return true;
-        };
+        });
         raiz = QDir(pasta.path()).canonicalPath();
         apoio::escreverArquivo(raiz + u"/LEIA.md"_s, "# leia\n");
         apoio::escreverArquivo(raiz + u"/src/main.py"_s, "print('oi')\n");
@@ -93,7 +93,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         apoio::refazerObjetosDaJanela();
         apoio::refazerAreaTrabalho();
     }

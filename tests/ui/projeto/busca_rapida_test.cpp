@@ -9,12 +9,12 @@
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/projeto/projeto_painel.h"
 
+#include "apoio/abridor_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
-#include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"
 
@@ -93,10 +93,10 @@ protected:
     void SetUp() override {
         refazerParteDaRaiz<InteligenciaProjeto>();
         apoio::refazerObjetosDaJanela();
-        abrir_externo::abridor() = [this](const QUrl& u) {
+        apoio::abrirCom([this](const QUrl& u) {
             abertos << u.toLocalFile();
             return true;
-        };
+        });
         apoio::escreverArquivo(pasta.path() + u"/lib/main.dart"_s, "class Principal {}\n");
         apoio::escreverArquivo(pasta.path() + u"/src/domain.ts"_s, "export function carregarDominio() {}\n");
         apoio::escreverArquivo(pasta.path() + u"/lib/cli.dart"_s, "function parseArgs(a) {}\n");
@@ -106,7 +106,7 @@ protected:
     void TearDown() override {
         // The panels' editor lookups end before the next test (or the program) goes on.
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
-        abrir_externo::reiniciarParaTeste();
+        apoio::abrirPeloDesktop();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     DialogoDeBuscaRapida* abrir(ProjetoPainel& painel) {

@@ -36,6 +36,7 @@
 #include "equipe/anfitriao_do_coordenador.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
+#include "plataforma/abrir_externo.h"
 #include "runtime_oficial/runtime_oficial.h"
 #include "sinapses/anfitriao_do_mascote.h"
 #include "sinapses/sinapses_estado.h"
@@ -75,6 +76,7 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDaCaixa,
                             public AnfitriaoDasNotificacoes,
                             public AnfitriaoDoCoordenador,
+                            public abrir_externo::AbridorDoProcesso,
                             public virtual DbDoProcesso {
 public:
     // Ties the projects' file operations to the registry made here (objetos_dos_projetos.cpp).
@@ -204,6 +206,14 @@ public:
     void definirRemetentesDasRespostas(RemetentesDasRespostas* remetentes);
     // Test-only: new notices, which keep what they are asked, in place of the ones made so far.
     void refazerNotificacoesParaTeste();
+
+    // The opener of addresses and files (objetos_da_plataforma.cpp): the desktop's, or a test's.
+    abrir_externo::Abridor& abridor() override;
+    // Test-only: `abridor` (none: the desktop's) opens in place of the opener in use.
+    void substituirAbridorParaTeste(std::unique_ptr<abrir_externo::Abridor> abridor);
+    // Test-only: a reduced-motion setting that is off and follows no portal in place of the one
+    // in use (servicos::movimentoReduzido(), objetos_da_plataforma.cpp).
+    void refazerMovimentoReduzidoParaTeste();
 
 private:
     // Over the local database, the scheduler, the tasks and the account mirror of this moment.

@@ -22,6 +22,7 @@ ParteFeitaNoUso<Projetos>& registroDaRaiz() {
 
 ObjetosDaRaiz::ObjetosDaRaiz() {
     arquivos_do_projeto::ligarAoRegistro(*this);
+    abrir_externo::instalar(this);
 }
 
 // Made on first use and kept for the whole process (a test's remake aside); the wings reach it
