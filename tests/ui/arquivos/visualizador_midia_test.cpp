@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -42,6 +43,22 @@ namespace {
 SessaoDaConta& sessao() {
     return AppState::instance().sessaoDaConta();
 }
+
+// A viewer the test opened: a viewer that closes deletes itself later, as in the window, so the
+// test lets go of it only if it is still there.
+class VisualizadorAberto {
+public:
+    explicit VisualizadorAberto(VisualizadorDeMidia* v) : _v(v) {}
+    VisualizadorAberto(VisualizadorAberto&&) = default;
+    VisualizadorAberto(const VisualizadorAberto&) = delete;
+    ~VisualizadorAberto() { delete _v.data(); }
+    VisualizadorDeMidia* get() const { return _v.data(); }
+    VisualizadorDeMidia* operator->() const { return _v.data(); }
+    VisualizadorDeMidia& operator*() const { return *_v; }
+
+private:
+    QPointer<VisualizadorDeMidia> _v;
+};
 
 void escrever(const QString& caminho, const QByteArray& bytes) {
     QFile f(caminho);
@@ -99,12 +116,12 @@ struct MidiaTeste : ::testing::Test {
         m.carregar = [arquivo]() -> QCoro::Task<std::optional<QString>> { co_return arquivo; };
         return m;
     }
-    std::unique_ptr<VisualizadorDeMidia> abrir(QList<MidiaVisualizavel> itens, int inicio,
-                                               std::function<bool()> valido = {}, QSize tamanho = QSize(1000, 700)) {
-        auto v = std::make_unique<VisualizadorDeMidia>(std::move(itens), inicio, std::move(valido), sessao());
+    VisualizadorAberto abrir(QList<MidiaVisualizavel> itens, int inicio, std::function<bool()> valido = {},
+                       QSize tamanho = QSize(1000, 700)) {
+        auto* v = new VisualizadorDeMidia(std::move(itens), inicio, std::move(valido), sessao());
         v->resize(tamanho);
         v->show();
-        return v;
+        return VisualizadorAberto(v);
     }
     static bool pronta(VisualizadorDeMidia& v) {
         return apoio::girarAte([&] {

@@ -497,7 +497,7 @@ void esperarDocumentosIguais(const QTextDocument& a, const QTextDocument& b) {
                 } else {
                     ++i;
                 }
-        });
+        };
         juntar(deX);
         juntar(deY);
         ASSERT_EQ(deX.size(), deY.size());
