@@ -7,6 +7,7 @@
 #include "apoio/conta_simulada.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/equipe_estado.h"
@@ -24,7 +25,7 @@ public:
     void SetUp() override {
         estado_teste::EstadoTeste::SetUp();
         abrirStore();
-        servicos::equipeEstado().reiniciarParaTeste();
+        partes_da_raiz::refazerEstadoDaEquipe();
         servicos::caixaDaEquipe().reiniciarParaTeste();
         conta.exigirChave = true;
         apoio::Titular& ana = conta.titulares.first();
@@ -39,7 +40,7 @@ public:
     }
     void TearDown() override {
         servicos::caixaDaEquipe().reiniciarParaTeste();
-        servicos::equipeEstado().reiniciarParaTeste();
+        partes_da_raiz::refazerEstadoDaEquipe();
         estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
         girar();
         estado_teste::EstadoTeste::TearDown();

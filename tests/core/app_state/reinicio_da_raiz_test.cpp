@@ -46,6 +46,7 @@
 #include "data/store.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/coordenador_equipes.h"
+#include "equipe/equipe_estado.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_celular.h"
 
@@ -499,6 +500,46 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
             p.mudar(estado());
             EXPECT_EQ(mudou.count(), 1) << p.parte << " after reset " << rodada + 1;
         }
+    }
+}
+
+// The team objects are made again, not started and holding nothing of the case; the old ones
+// stay for the work still on its way to them, but stop what would reach a later case on its
+// own.
+TEST_F(ReinicioDaRaiz, TheTeamObjectsAreMadeAgainAndTheOldOnesStop) {
+    const struct {
+        const char* parte;
+        std::function<QObject*()> de;
+        // Starts it as the boot does and leaves a trace of the case in it.
+        std::function<void(QObject&)> ligar;
+        // What it still runs on its own (a timer, a listener).
+        std::function<bool(QObject&)> anda;
+        std::function<bool(QObject&)> ficou;
+    } partes[] = {
+        {"estado da equipe", []() -> QObject* { return &servicos::equipeEstado(); },
+         [](QObject& o) {
+             auto& e = static_cast<EquipeEstado&>(o);
+             e.ligar();
+             e.definirParaTeste({ResumoEquipe{.id = u"t1"_s, .nome = u"Aurora"_s}});
+             aguardar(e.escolher(u"t1"_s));
+         },
+         [](QObject& o) { return static_cast<EquipeEstado&>(o).recargaAtivaParaTeste(); },
+         [](QObject& o) {
+             const auto& e = static_cast<EquipeEstado&>(o);
+             return e.ligado() || !e.equipes().isEmpty() || e.ativaId().has_value();
+         }},
+    };
+    for (const auto& p : partes) {
+        const QPointer<QObject> antiga = p.de();
+        p.ligar(*antiga);
+        ASSERT_TRUE(p.anda(*antiga)) << p.parte << ": not even started";
+        ASSERT_TRUE(p.ficou(*antiga)) << p.parte << ": the case's trace is not even there";
+        estado().reiniciarParaTeste();
+        ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
+        EXPECT_NE(antiga.data(), p.de()) << p.parte << ": not made again";
+        EXPECT_FALSE(p.anda(*antiga)) << p.parte << ": the old one still runs";
+        EXPECT_FALSE(p.ficou(*p.de())) << p.parte;
+        EXPECT_FALSE(p.anda(*p.de())) << p.parte << ": the fresh one starts only when told";
     }
 }
 

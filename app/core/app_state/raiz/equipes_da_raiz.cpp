@@ -21,13 +21,23 @@ Store& lojaDoProcesso() {
 Db& bancoDoProcesso() {
     return servicos::db();
 }
+
+// A team state retired stops as a stopped one does, and the team client it used is forgotten:
+// its load under way fails with the account-changed error and tells no one.
+void aposentarEstado(EquipeEstado& velho) {
+    velho.dispose();
+    EquipeApi::esquecer();
+    desligarAposentada(velho);
+}
 } // namespace
 
-EquipesDaRaiz::EquipesDaRaiz(AppState& raiz) : _raiz(raiz) {}
+EquipesDaRaiz::EquipesDaRaiz(AppState& raiz)
+    : _raiz(raiz),
+      _estado([] { return std::make_unique<EquipeEstado>(lojaDoProcesso); }, aposentarEstado,
+              RefeitaPor::soPorTeste) {}
 EquipesDaRaiz::~EquipesDaRaiz() = default;
 
 EquipeEstado& EquipesDaRaiz::estado() {
-    if (!_estado) _estado = std::make_unique<EquipeEstado>(lojaDoProcesso);
     return *_estado;
 }
 
@@ -51,12 +61,16 @@ EquipesDaRaiz& AppState::equipes() {
     return *_equipes;
 }
 
-// The coordinator goes (the next use makes a fresh one) but is kept, as work a case left
-// running may still resume on it.
+// The team state and the coordinator go (the next use makes fresh ones) but are kept, as work a
+// case left running may still resume on them.
 void AppState::_reiniciarEquipes() {
     if (!_equipes) return;
-    if (_equipes->_estado) _equipes->_estado->reiniciarParaTeste();
+    partes_da_raiz::refazerEstadoDaEquipe();
     if (_equipes->_coordenador) _equipes->_coordenadoresAposentados.push_back(std::move(_equipes->_coordenador));
+}
+
+void partes_da_raiz::refazerEstadoDaEquipe() {
+    AppState::instance().equipes()._estado.refazer();
 }
 
 // The agent teams' coordinator: never destroyed, as the holder is not (a team's pending writes

@@ -24,5 +24,9 @@ void refazerMissoesLongas();
 // The automations: none loaded, no hooks, no due check; the old ones stop as at shutdown, their
 // check first, then their queued writes (objetos_das_integracoes.cpp).
 void refazerAutomacoes();
+// The team state, not started and with no team picked; the old one's reload and account
+// listener stop and the team client is forgotten (equipes_da_raiz.cpp). The root's own test
+// reset does this too.
+void refazerEstadoDaEquipe();
 
 } // namespace partes_da_raiz
