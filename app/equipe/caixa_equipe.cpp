@@ -337,3 +337,13 @@ void CaixaDaEquipe::reiniciarParaTeste() {
     QObject::disconnect(this, &CaixaDaEquipe::chegouEmFrente, nullptr, nullptr);
     QObject::disconnect(this, &CaixaDaEquipe::avisoTocado, nullptr, nullptr);
 }
+
+void CaixaDaEquipe::dispose() {
+    _conta.reset();
+    ++_geracao;
+    Q_EMIT despertou();
+    QObject::disconnect(_ouvinteDaConta);
+    QObject::disconnect(_ouvinteDoApp);
+    _ouvinteDaConta = {};
+    _ouvinteDoApp = {};
+}

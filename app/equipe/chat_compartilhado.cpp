@@ -127,8 +127,8 @@ constexpr const char* kPrefPapeis = "chat_compartilhado_papeis";
 } // namespace
 
 ChatCompartilhado::ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store,
-                                     CaixaDaEquipe& caixa)
-    : _db(std::move(db)), _store(std::move(store)), _caixa(caixa) {
+                                     std::function<CaixaDaEquipe&()> caixa)
+    : _db(std::move(db)), _store(std::move(store)), _caixa(std::move(caixa)) {
     connect(&_expiracaoDaPresenca, &relogio::Temporizador::disparou, this, [this] {
         Q_EMIT mudou();
         _agendarExpiracaoDaPresenca();
@@ -195,9 +195,14 @@ QCoro::Task<> ChatCompartilhado::ligarMotor() {
     _ligado = true;
     auto restaurando = _restaurarVinculos();
     co_await std::move(restaurando);
-    _ouvinteDaCaixa = connect(&_caixa, &CaixaDaEquipe::mudou, this, &ChatCompartilhado::_aoMudarCaixa);
+    seguirCaixa();
     _aoMudarCaixa();
     Q_EMIT mudou();
+}
+
+void ChatCompartilhado::seguirCaixa() {
+    QObject::disconnect(_ouvinteDaCaixa);
+    _ouvinteDaCaixa = connect(&caixa(), &CaixaDaEquipe::mudou, this, &ChatCompartilhado::_aoMudarCaixa);
 }
 
 std::optional<QString> ChatCompartilhado::salaDe(const QString& conversaId) const {
@@ -208,12 +213,12 @@ std::optional<QString> ChatCompartilhado::salaDe(const QString& conversaId) cons
         // An end still being completed keeps the conversation shared.
         if (_finsPendentesPorConta.value(conta).contains(sala)) return sala;
         if (sala.isEmpty() || privadas.contains(sala)) return std::nullopt;
-        const std::optional<ConversaDaCaixa> linha = _caixa.porId(sala);
+        const std::optional<ConversaDaCaixa> linha = caixa().porId(sala);
         if (linha && !linha->compartilhamentoAtivo()) return std::nullopt;
         return sala;
     }
     if (conversaId.isEmpty()) return std::nullopt;
-    if (const std::optional<ConversaDaCaixa> linha = _caixa.compartilhadaDe(conversaId)) {
+    if (const std::optional<ConversaDaCaixa> linha = caixa().compartilhadaDe(conversaId)) {
         if (privadas.contains(linha->id())) return std::nullopt;
         return linha->id();
     }
@@ -438,7 +443,7 @@ ChatCompartilhado::_conversaLocal(QString sala, std::function<bool()> aindaValid
         if (!valido()) co_return std::nullopt;
         if (c) co_return c;
     }
-    if (const std::optional<ConversaDaCaixa> linha = _caixa.porId(sala);
+    if (const std::optional<ConversaDaCaixa> linha = caixa().porId(sala);
         linha && !linha->origem().isEmpty()) {
         std::optional<Conversation> c = co_await _db().getConversation(linha->origem());
         if (!valido()) co_return std::nullopt;
@@ -481,7 +486,7 @@ QCoro::Task<std::optional<Conversation>> ChatCompartilhado::garantirConversa(QSt
     const ContaDaSala conta(_store(), this, sala);
     if (!conta.assinada() || sala.isEmpty()) co_return std::nullopt;
     const QPointer<ChatCompartilhado> eu = this;
-    const std::optional<ConversaDaCaixa> linha = _caixa.porId(sala);
+    const std::optional<ConversaDaCaixa> linha = caixa().porId(sala);
     if (linha && _registrarPapel(sala, linha->sala)) assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
     const bool encerrada = linha && !linha->compartilhamentoAtivo();
 
@@ -907,7 +912,7 @@ void ChatCompartilhado::_encerrarCompartilhamento(const QString& sala) {
     if (_salaAoVivo == sala) {
         _salaAoVivo.reset();
         ++_geracaoAoVivo;
-        if (_caixa.salaAberta == sala) _caixa.salaAberta.reset();
+        if (caixa().salaAberta == sala) caixa().salaAberta.reset();
     }
 }
 

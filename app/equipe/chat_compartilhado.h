@@ -87,9 +87,10 @@ class ChatCompartilhado : public QObject {
     Q_OBJECT
 public:
     // The application's engine is the root's (`servicos::chatCompartilhado()`), following the
-    // root's inbox; the store and the database are taken when used (a test opens new ones under
-    // the engine).
-    ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store, CaixaDaEquipe& caixa);
+    // root's inbox; the store, the database and the inbox are taken when used (a test opens new
+    // ones under the engine).
+    ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store,
+                      std::function<CaixaDaEquipe&()> caixa);
     // Test-only: the engine as a new process finds it (work under way goes stale), in place:
     // its work in flight is never waited for, so the object itself stays.
     void reiniciarParaTeste();
@@ -98,12 +99,15 @@ public:
     void ligar(AnfitriaoDoChatCompartilhado* anfitriao) { _anfitriao = anfitriao; }
     AnfitriaoDoChatCompartilhado* anfitriao() const { return _anfitriao; }
     // The team inbox the engine follows (the screens of a shared chat act through it).
-    CaixaDaEquipe& caixa() const { return _caixa; }
+    CaixaDaEquipe& caixa() const { return _caixa(); }
 
     // Starts the engine once per process: restores the links and the per-account facts from the
     // preferences. Later calls do nothing.
     QCoro::Task<> ligarMotor();
     bool ligado() const { return _ligado; }
+    // From here on the inbox of the moment is heard (each change runs `_aoMudarCaixa`), no longer
+    // the one heard before; the start does this once the links are back.
+    void seguirCaixa();
 
     // The room behind a local conversation, or none. A mirror "sala_" + room is shared while
     // its end is still pending, or while the room is not private again and the team inbox does
@@ -373,7 +377,7 @@ private:
 
     std::function<Db&()> _db;
     std::function<Store&()> _store;
-    CaixaDaEquipe& _caixa;
+    std::function<CaixaDaEquipe&()> _caixa;
     AnfitriaoDoChatCompartilhado* _anfitriao = nullptr;
     QMap<QString, QSet<QString>> _finsPendentesPorConta;
     QMap<QString, QMap<QString, bool>> _convidadasPorConta;

@@ -217,6 +217,19 @@ TEST_F(VinculosCompartilhados, TheLinksAndFactsSurviveARestartInTheirFivePrefere
     EXPECT_TRUE(chat().ligado()) << "a second start does nothing";
 }
 
+// A started engine goes on following the inbox when the inbox is made again under it: a link
+// the new inbox lists reaches it, and the old one's changes no longer do.
+TEST_F(VinculosCompartilhados, AStartedEngineFollowsTheInboxMadeAgain) {
+    aguardar(chat().ligarMotor());
+    CaixaDaEquipe* antiga = &servicos::caixaDaEquipe();
+    partes_da_raiz::refazerCaixaDaEquipe();
+    ASSERT_NE(&servicos::caixaDaEquipe(), antiga);
+    antiga->aplicar(Json{{"conversas", Json::array({linhaDaCaixa(u"r-velha"_s, {{"origem", "c-velha"}})})}});
+    caixaCom({linhaDaCaixa(sala, {{"origem", "c-nova"}})});
+    EXPECT_EQ(chat().origens().value(u"c-nova"_s), sala);
+    EXPECT_FALSE(chat().origens().contains(u"c-velha"_s));
+}
+
 TEST_F(VinculosCompartilhados, TwoRapidSavesLeaveTheLaterSnapshot) {
     chat().registrarOrigem(u"c1"_s, sala);
     auto primeira = chat()._guardar();

@@ -44,6 +44,7 @@
 #include "core/terminal/conexao_automatica.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/coordenador_equipes.h"
 #include "equipe/equipe_estado.h"
@@ -527,6 +528,26 @@ TEST_F(ReinicioDaRaiz, TheTeamObjectsAreMadeAgainAndTheOldOnesStop) {
          [](QObject& o) {
              const auto& e = static_cast<EquipeEstado&>(o);
              return e.ligado() || !e.equipes().isEmpty() || e.ativaId().has_value();
+         }},
+        // Signed in with no team server, its poll fails and waits to try again.
+        {"caixa da equipe", []() -> QObject* { return &servicos::caixaDaEquipe(); },
+         [](QObject& o) {
+             auto& c = static_cast<CaixaDaEquipe&>(o);
+             ZuAccount conta;
+             conta.id = u"u1"_s;
+             AppState::instance().sessaoDaConta().definirContaParaTeste(conta);
+             c.aplicar(Json{{"conversas", Json::array()}, {"convites", Json::array({Json{{"id", "cv1"}}})}});
+             c.ligar();
+             apoio::girarAte([&c] { return c.esperandoParaTeste(); });
+             c.salaAberta = u"s1"_s;
+         },
+         [](QObject& o) {
+             girar();
+             return static_cast<CaixaDaEquipe&>(o).lacoAtivoParaTeste();
+         },
+         [](QObject& o) {
+             const auto& c = static_cast<CaixaDaEquipe&>(o);
+             return c.ligada() || c.temAlgo() || c.salaAberta.has_value();
          }},
     };
     for (const auto& p : partes) {

@@ -29,12 +29,20 @@ void aposentarEstado(EquipeEstado& velho) {
     EquipeApi::esquecer();
     desligarAposentada(velho);
 }
+
+// An inbox retired polls no more and tells no one, as a disposed one.
+void aposentarCaixa(CaixaDaEquipe& velha) {
+    velha.dispose();
+    desligarAposentada(velha);
+}
 } // namespace
 
 EquipesDaRaiz::EquipesDaRaiz(AppState& raiz)
     : _raiz(raiz),
       _estado([] { return std::make_unique<EquipeEstado>(lojaDoProcesso); }, aposentarEstado,
-              RefeitaPor::soPorTeste) {}
+              RefeitaPor::soPorTeste),
+      _caixa([] { return std::make_unique<CaixaDaEquipe>(objetosDaRaiz()); }, aposentarCaixa,
+             RefeitaPor::soPorTeste) {}
 EquipesDaRaiz::~EquipesDaRaiz() = default;
 
 EquipeEstado& EquipesDaRaiz::estado() {
@@ -42,12 +50,13 @@ EquipeEstado& EquipesDaRaiz::estado() {
 }
 
 CaixaDaEquipe& EquipesDaRaiz::caixa() {
-    if (!_caixa) _caixa = std::make_unique<CaixaDaEquipe>(objetosDaRaiz());
     return *_caixa;
 }
 
 ChatCompartilhado& EquipesDaRaiz::chat() {
-    if (!_chat) _chat = std::make_unique<ChatCompartilhado>(bancoDoProcesso, lojaDoProcesso, caixa());
+    if (!_chat)
+        _chat = std::make_unique<ChatCompartilhado>(bancoDoProcesso, lojaDoProcesso,
+                                                    [this]() -> CaixaDaEquipe& { return caixa(); });
     return *_chat;
 }
 
@@ -61,16 +70,24 @@ EquipesDaRaiz& AppState::equipes() {
     return *_equipes;
 }
 
-// The team state and the coordinator go (the next use makes fresh ones) but are kept, as work a
-// case left running may still resume on them.
+// The team state, the inbox and the coordinator go (the next use makes fresh ones) but are
+// kept, as work a case left running may still resume on them.
 void AppState::_reiniciarEquipes() {
     if (!_equipes) return;
     partes_da_raiz::refazerEstadoDaEquipe();
+    partes_da_raiz::refazerCaixaDaEquipe();
     if (_equipes->_coordenador) _equipes->_coordenadoresAposentados.push_back(std::move(_equipes->_coordenador));
 }
 
 void partes_da_raiz::refazerEstadoDaEquipe() {
     AppState::instance().equipes()._estado.refazer();
+}
+
+// A started engine keeps following the inbox, as its start wired it, the new one now.
+void partes_da_raiz::refazerCaixaDaEquipe() {
+    EquipesDaRaiz& equipes = AppState::instance().equipes();
+    equipes._caixa.refazer();
+    if (equipes._chat && equipes._chat->ligado()) equipes._chat->seguirCaixa();
 }
 
 // The agent teams' coordinator: never destroyed, as the holder is not (a team's pending writes

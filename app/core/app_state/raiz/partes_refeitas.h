@@ -28,5 +28,9 @@ void refazerAutomacoes();
 // listener stop and the team client is forgotten (equipes_da_raiz.cpp). The root's own test
 // reset does this too.
 void refazerEstadoDaEquipe();
+// The team inbox, not started, holding nothing, with no listener of its own; the old one's poll
+// loops end and it hears the account no more. A started shared chats' engine follows the new
+// one (equipes_da_raiz.cpp). The root's own test reset does this too.
+void refazerCaixaDaEquipe();
 
 } // namespace partes_da_raiz
