@@ -26,7 +26,7 @@ public:
         estado_teste::EstadoTeste::SetUp();
         abrirStore();
         partes_da_raiz::refazerEstadoDaEquipe();
-        servicos::caixaDaEquipe().reiniciarParaTeste();
+        partes_da_raiz::refazerCaixaDaEquipe();
         conta.exigirChave = true;
         apoio::Titular& ana = conta.titulares.first();
         ana = {kAna, u"ana@lumora.local"_s, u"Ana"_s, u"chave-ana"_s, u"/zu/equipe/foto/ana.png"_s};
@@ -39,7 +39,7 @@ public:
         estado().provedores().definirProvedores({p});
     }
     void TearDown() override {
-        servicos::caixaDaEquipe().reiniciarParaTeste();
+        partes_da_raiz::refazerCaixaDaEquipe();
         partes_da_raiz::refazerEstadoDaEquipe();
         estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
         girar();

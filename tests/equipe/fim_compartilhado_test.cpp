@@ -9,6 +9,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "data/db.h"
@@ -216,7 +217,7 @@ TEST_F(FimDoCompartilhamento, ALinkTheInboxDoesNotListIsDroppedOnlyWhenTwoMinute
                Json{{"c-listada", json::js(servicos::chatCompartilhado().origens().value(u"c-listada"_s))}};
     });
     // Before the inbox has loaded nothing is dropped.
-    servicos::caixaDaEquipe().reiniciarParaTeste();
+    partes_da_raiz::refazerCaixaDaEquipe();
     chat().registrarOrigem(u"c-outra"_s, u"outra"_s);
     avancar(200'000);
     chat()._aoMudarCaixa();

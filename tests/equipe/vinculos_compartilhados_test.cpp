@@ -7,6 +7,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -127,7 +128,7 @@ TEST_F(VinculosCompartilhados, TheRoomBehindAConversationFollowsLinksEndsAndTheI
     };
     for (const Caso& c : casos) {
         chat().reiniciarParaTeste();
-        servicos::caixaDaEquipe().reiniciarParaTeste();
+        partes_da_raiz::refazerCaixaDaEquipe();
         c.preparar();
         EXPECT_EQ(chat().salaDe(c.conversa), c.esperada) << c.caso;
     }
@@ -282,7 +283,7 @@ TEST_F(VinculosCompartilhados, OpeningAnUnknownRoomCreatesItsMirrorFromTheInboxR
     };
     for (const Caso& c : casos) {
         chat().reiniciarParaTeste();
-        servicos::caixaDaEquipe().reiniciarParaTeste();
+        partes_da_raiz::refazerCaixaDaEquipe();
         aguardar(servicos::db().excluirConversa(u"sala_"_s + sala));
         if (c.linha) caixaCom({*c.linha});
         const std::optional<Conversation> aberta = aguardar(chat().garantirConversa(sala, u"dono-local"_s));
