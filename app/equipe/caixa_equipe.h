@@ -122,8 +122,6 @@ public:
     // nothing). What it holds stays.
     void dispose();
 
-    // Also drops every connection to `chegouEmFrente` and `avisoTocado`.
-    void reiniciarParaTeste();
     int geracaoParaTeste() const { return _geracao; }
     // A loop is waiting to try again after a failure.
     bool esperandoParaTeste() const { return _esperando > 0; }
