@@ -170,6 +170,20 @@ void ChatCompartilhado::reiniciarParaTeste() {
     _ligado = false;
 }
 
+void ChatCompartilhado::desligar() {
+    _expiracaoDaPresenca.parar();
+    QObject::disconnect(_ouvinteDaCaixa);
+    _ouvinteDaCaixa = {};
+    _salaAoVivo.reset();
+    ++_geracaoAoVivo;
+    ++_geracaoDasTarefas;
+    // Epochs only grow: work started before stays stale.
+    for (auto it = _epocas.begin(); it != _epocas.end(); ++it)
+        ++it.value();
+    registrarNoLog = nullptr;
+    _anfitriao = nullptr;
+}
+
 QString ChatCompartilhado::_chaveDaConta() const {
     return ContextoDaContaApi().capturar().idDaConta;
 }

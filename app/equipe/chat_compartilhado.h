@@ -95,6 +95,11 @@ public:
     // its work in flight is never waited for, so the object itself stays.
     void reiniciarParaTeste();
 
+    // Stops for good, as the engine of a process that ends: the presence expiry, the inbox, the
+    // live room and the inbox's watchers are followed no more, every piece of room work under
+    // way goes stale (writes nothing more) and the send path is let go. What it holds stays.
+    void desligar();
+
     // The send path that runs this desktop's turns; none until it registers.
     void ligar(AnfitriaoDoChatCompartilhado* anfitriao) { _anfitriao = anfitriao; }
     AnfitriaoDoChatCompartilhado* anfitriao() const { return _anfitriao; }

@@ -564,6 +564,26 @@ TEST_F(ReinicioDaRaiz, TheTeamObjectsAreMadeAgainAndTheOldOnesStop) {
     }
 }
 
+// The shared chats' engine is made again holding nothing and run by the fresh send service; on
+// the old one, the room work a case left under way goes stale, and nothing runs it any more.
+TEST_F(ReinicioDaRaiz, TheOldSharedChatsEngineLetsItsWorkGoStale) {
+    ChatCompartilhado* antigo = &servicos::chatCompartilhado();
+    AnfitriaoDoChatCompartilhado* envioAntigo = antigo->anfitriao();
+    ASSERT_TRUE(envioAntigo);
+    aguardar(antigo->ligarMotor());
+    antigo->registrarOrigem(u"c"_s, u"s"_s);
+    const qint64 epoca = antigo->_epocaDaSala(u"s"_s);
+    estado().reiniciarParaTeste();
+    ChatCompartilhado& novo = servicos::chatCompartilhado();
+    ASSERT_NE(&novo, antigo);
+    EXPECT_GT(antigo->_epocaDaSala(u"s"_s), epoca) << "work under way about the room still writes";
+    EXPECT_FALSE(antigo->anfitriao()) << "the old one still runs turns";
+    EXPECT_FALSE(novo.ligado());
+    EXPECT_TRUE(novo.origens().isEmpty());
+    ASSERT_TRUE(novo.anfitriao()) << "no send path runs the fresh one's turns";
+    EXPECT_NE(novo.anfitriao(), envioAntigo) << "run by the send service the reset retired";
+}
+
 // A shared chat's turn that waits on the database while the root's reset retires the send
 // service resumes on the turns' host it started on, which the retired service still keeps.
 TEST_F(ReinicioDaRaiz, ASharedTurnUnderWayResumesOnTheHostItStartedOn) {

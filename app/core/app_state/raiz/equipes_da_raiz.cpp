@@ -35,6 +35,13 @@ void aposentarCaixa(CaixaDaEquipe& velha) {
     velha.dispose();
     desligarAposentada(velha);
 }
+
+// An engine retired tells the screens nothing more; its own saves still waiting on one another
+// end as they would.
+void aposentarChat(ChatCompartilhado& velho) {
+    velho.desligar();
+    QObject::disconnect(&velho, &ChatCompartilhado::mudou, nullptr, nullptr);
+}
 } // namespace
 
 EquipesDaRaiz::EquipesDaRaiz(AppState& raiz)
@@ -42,7 +49,13 @@ EquipesDaRaiz::EquipesDaRaiz(AppState& raiz)
       _estado([] { return std::make_unique<EquipeEstado>(lojaDoProcesso); }, aposentarEstado,
               RefeitaPor::soPorTeste),
       _caixa([] { return std::make_unique<CaixaDaEquipe>(objetosDaRaiz()); }, aposentarCaixa,
-             RefeitaPor::soPorTeste) {}
+             RefeitaPor::soPorTeste),
+      _chat(
+          [this] {
+              return std::make_unique<ChatCompartilhado>(bancoDoProcesso, lojaDoProcesso,
+                                                         [this]() -> CaixaDaEquipe& { return caixa(); });
+          },
+          aposentarChat, RefeitaPor::soPorTeste) {}
 EquipesDaRaiz::~EquipesDaRaiz() = default;
 
 EquipeEstado& EquipesDaRaiz::estado() {
@@ -54,9 +67,6 @@ CaixaDaEquipe& EquipesDaRaiz::caixa() {
 }
 
 ChatCompartilhado& EquipesDaRaiz::chat() {
-    if (!_chat)
-        _chat = std::make_unique<ChatCompartilhado>(bancoDoProcesso, lojaDoProcesso,
-                                                    [this]() -> CaixaDaEquipe& { return caixa(); });
     return *_chat;
 }
 
@@ -70,11 +80,13 @@ EquipesDaRaiz& AppState::equipes() {
     return *_equipes;
 }
 
-// The team state, the inbox and the coordinator go (the next use makes fresh ones) but are
-// kept, as work a case left running may still resume on them.
+// The team state, the shared chats' engine, the inbox and the coordinator go (the next use
+// makes fresh ones) but are kept, as work a case left running may still resume on them. The
+// engine goes before the inbox it follows.
 void AppState::_reiniciarEquipes() {
     if (!_equipes) return;
     partes_da_raiz::refazerEstadoDaEquipe();
+    partes_da_raiz::refazerChatCompartilhado();
     partes_da_raiz::refazerCaixaDaEquipe();
     if (_equipes->_coordenador) _equipes->_coordenadoresAposentados.push_back(std::move(_equipes->_coordenador));
 }
@@ -87,7 +99,19 @@ void partes_da_raiz::refazerEstadoDaEquipe() {
 void partes_da_raiz::refazerCaixaDaEquipe() {
     EquipesDaRaiz& equipes = AppState::instance().equipes();
     equipes._caixa.refazer();
-    if (equipes._chat && equipes._chat->ligado()) equipes._chat->seguirCaixa();
+    if (ChatCompartilhado* chat = equipes._chat.feita(); chat && chat->ligado()) chat->seguirCaixa();
+}
+
+// The send service registers its turns' host with the engine when it starts; the one of the
+// moment (the root's reset starts a fresh service before this) goes on running the new engine's
+// turns.
+void partes_da_raiz::refazerChatCompartilhado() {
+    EquipesDaRaiz& equipes = AppState::instance().equipes();
+    ChatCompartilhado* antigo = equipes._chat.feita();
+    if (!antigo) return;
+    AnfitriaoDoChatCompartilhado* envio = antigo->anfitriao();
+    equipes._chat.refazer();
+    if (envio) (*equipes._chat).ligar(envio);
 }
 
 // The agent teams' coordinator: never destroyed, as the holder is not (a team's pending writes

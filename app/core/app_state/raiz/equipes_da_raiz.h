@@ -3,9 +3,8 @@
 // The teams' and companions' process objects the root makes and owns, each made on first use.
 // The root never destroys this holder nor what it held: the account listeners, timers and
 // children these objects start call back into them until the process ends, and the badge's
-// sources and the screens hold them. The test reset makes the team state, the inbox and the
-// agent teams' coordinator again, the old ones retired (stopped, kept until the process ends);
-// it leaves the shared chats' engine to the tests.
+// sources and the screens hold them. The test reset makes them again, the old ones retired
+// (stopped, kept until the process ends).
 
 #include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/raiz/partes_refeitas.h"
@@ -40,11 +39,12 @@ private:
     friend class AppState;
     friend void partes_da_raiz::refazerEstadoDaEquipe();
     friend void partes_da_raiz::refazerCaixaDaEquipe();
+    friend void partes_da_raiz::refazerChatCompartilhado();
 
     [[maybe_unused]] AppState& _raiz;
     ParteFeitaNoUso<EquipeEstado> _estado;
     ParteFeitaNoUso<CaixaDaEquipe> _caixa;
-    std::unique_ptr<ChatCompartilhado> _chat;
+    ParteFeitaNoUso<ChatCompartilhado> _chat;
     std::unique_ptr<CoordenadorEquipes> _coordenador;
     // The coordinators a test reset replaced: a team's pending write may still resume on one.
     std::vector<std::unique_ptr<CoordenadorEquipes>> _coordenadoresAposentados;

@@ -32,5 +32,9 @@ void refazerEstadoDaEquipe();
 // loops end and it hears the account no more. A started shared chats' engine follows the new
 // one (equipes_da_raiz.cpp). The root's own test reset does this too.
 void refazerCaixaDaEquipe();
+// The shared chats' engine, not started, holding nothing, run by the send path the old one was
+// (equipes_da_raiz.cpp); the old one stops for good: its room work under way goes stale. The
+// root's own test reset does this too.
+void refazerChatCompartilhado();
 
 } // namespace partes_da_raiz
