@@ -34,19 +34,19 @@ class FimDoCompartilhamento : public NaContaDaEquipe {
 protected:
     void SetUp() override {
         NaContaDaEquipe::SetUp();
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         equipe = equipeDaAnaEDoBruno(u"Loja"_s);
         estado().envio().ligar();
         ligar();
     }
     void TearDown() override {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         NaContaDaEquipe::TearDown();
     }
     static ChatCompartilhado& chat() { return servicos::chatCompartilhado(); }
     // The engine as the program starts it: the saved facts back, then the inbox followed.
     static void ligar() {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         aguardar(chat().ligarMotor());
     }
 

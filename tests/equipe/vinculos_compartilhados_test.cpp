@@ -35,7 +35,7 @@ class VinculosCompartilhados : public NaContaDaEquipe {
 protected:
     void SetUp() override {
         NaContaDaEquipe::SetUp();
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         equipe = equipeDaAnaEDoBruno(u"Loja"_s);
         sala = conta.equipes.criarSala(equipe,
                                        Json{{"tipo", "ia"},
@@ -51,7 +51,7 @@ protected:
         // A save a case started lands before the next case resets the store under it (or the
         // program ends with it halfway).
         ate([] { return !chat().guardando(); });
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         NaContaDaEquipe::TearDown();
     }
     static ChatCompartilhado& chat() { return servicos::chatCompartilhado(); }
@@ -127,7 +127,7 @@ TEST_F(VinculosCompartilhados, TheRoomBehindAConversationFollowsLinksEndsAndTheI
         {"no id, no room", [] {}, u""_s, std::nullopt},
     };
     for (const Caso& c : casos) {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         partes_da_raiz::refazerCaixaDaEquipe();
         c.preparar();
         EXPECT_EQ(chat().salaDe(c.conversa), c.esperada) << c.caso;
@@ -179,7 +179,7 @@ TEST_F(VinculosCompartilhados, GuestOrOwnerIsReadFromTheRoomMap) {
          std::nullopt},
     };
     for (const Caso& c : casos) {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         EXPECT_EQ(chat()._registrarPapel(sala, c.mapa), c.mudou) << c.caso;
         const auto it = chat()._convidadas().constFind(sala);
         EXPECT_EQ(it == chat()._convidadas().constEnd() ? std::nullopt : std::optional<bool>(*it),
@@ -208,7 +208,7 @@ TEST_F(VinculosCompartilhados, TheLinksAndFactsSurviveARestartInTheirFivePrefere
               (Json{{json::js(kAna).get<std::string>(), Json{{"r-de-outro", true}}}}));
     EXPECT_EQ(json::ler(p.lerTexto(u"chat_compartilhado_cortes"_s).value_or(QString())), Json::object());
 
-    chat().reiniciarParaTeste();
+    partes_da_raiz::refazerChatCompartilhado();
     aguardar(chat().ligarMotor());
     EXPECT_EQ(chat().salaDe(u"c1"_s), sala);
     EXPECT_TRUE(chat()._privadas().contains(u"r-privada"_s));
@@ -253,7 +253,7 @@ TEST_F(VinculosCompartilhados, AnUnreadableCutKeepsTheFourKeysReadBeforeIt) {
     gravar("chat_compartilhado_fins_pendentes", Json{{ana, Json::array({"r5"})}});
     gravar("chat_compartilhado_papeis", Json{{ana, Json{{"r3", true}, {"r4", "sim"}}}});
     gravar("chat_compartilhado_cortes", Json{{"r1", 7}, {"r9", "três"}});
-    chat().reiniciarParaTeste();
+    partes_da_raiz::refazerChatCompartilhado();
     aguardar(chat()._restaurarVinculos());
     EXPECT_EQ(chat().origens(), (QMap<QString, QString>{{u"c1"_s, u"r1"_s}}));
     EXPECT_EQ(chat()._privadas(), (QSet<QString>{u"r2"_s}));
@@ -264,7 +264,7 @@ TEST_F(VinculosCompartilhados, AnUnreadableCutKeepsTheFourKeysReadBeforeIt) {
 
     // Well-formed, the cuts come back too.
     gravar("chat_compartilhado_cortes", Json{{"r1", 7}});
-    chat().reiniciarParaTeste();
+    partes_da_raiz::refazerChatCompartilhado();
     aguardar(chat()._restaurarVinculos());
     EXPECT_EQ(chat().cortes(), (QMap<QString, qint64>{{u"r1"_s, 7}}));
 }
@@ -282,7 +282,7 @@ TEST_F(VinculosCompartilhados, OpeningAnUnknownRoomCreatesItsMirrorFromTheInboxR
          u"Vitrine"_s, u"modelo-da-sala"_s},
     };
     for (const Caso& c : casos) {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         partes_da_raiz::refazerCaixaDaEquipe();
         aguardar(servicos::db().excluirConversa(u"sala_"_s + sala));
         if (c.linha) caixaCom({*c.linha});
@@ -350,7 +350,7 @@ TEST_F(VinculosCompartilhados, AnOriginChatImportsOnlyWhatCameAfterTheRoomsFirst
          {u"copiada 1"_s, u"copiada 2"_s, u"Ana compartilhou"_s, u"nova"_s}},
     };
     for (const Caso& c : casos) {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         aguardar(servicos::db().excluirConversa(u"c1"_s));
         chatLocal(u"c1"_s);
         chat().registrarOrigem(u"c1"_s, sala);
@@ -460,7 +460,7 @@ TEST_F(VinculosCompartilhados, LosingAccessDeletesAGuestsMirrorAndKeepsAnOwners)
                           // finds the access gone.
                           {"Bruno, with the mirror on screen", kBruno, true, true}};
     for (const Caso& c : casos) {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         entrar(c.quem);
         const QString id = conta.equipes.criarSala(
             equipe, Json{{"tipo", "ia"}, {"membros", Json::array({json::js(kAna), json::js(kBruno)})}}, kAna);

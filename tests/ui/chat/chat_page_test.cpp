@@ -1,6 +1,7 @@
 #include "apoio/store_de_teste.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/tarefas/retomada_duravel.h"
@@ -1844,7 +1845,7 @@ class GanchosDoCompositor : public PaginaDoChat {
 protected:
     void SetUp() override {
         VigiaDoHumor::reiniciarParaTeste();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         PaginaDoChat::SetUp();
     }
     void TearDown() override {
@@ -1855,7 +1856,7 @@ protected:
         const QString pasta = QFileInfo(AprenderLumora::arquivoDe(u"x"_s)).absolutePath();
         QDir(pasta).removeRecursively();
         VigiaDoHumor::reiniciarParaTeste();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
     }
     static void guiaEm(int posicao) {
         servicos::aprender().mudar([=](ProgressoAprender& p) {
