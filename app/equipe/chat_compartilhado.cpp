@@ -135,41 +135,6 @@ ChatCompartilhado::ChatCompartilhado(std::function<Db&()> db, std::function<Stor
     });
 }
 
-void ChatCompartilhado::reiniciarParaTeste() {
-    _ultimoDigitandoMs = 0;
-    _estados.clear();
-    _respostasPendentes.clear();
-    _posicoesNaFila.clear();
-    _esperandoAVez.clear();
-    _levandoAFila.clear();
-    _respondendo.clear();
-    _respondidas.clear();
-    _naoEntregues.clear();
-    _salaAoVivo.reset();
-    ++_geracaoAoVivo;
-    _finsPendentesPorConta.clear();
-    _convidadasPorConta.clear();
-    // Epochs only grow: work started before the reset stays stale.
-    for (auto it = _epocas.begin(); it != _epocas.end(); ++it)
-        ++it.value();
-    _privadasPorConta.clear();
-    _origens.clear();
-    _cortes.clear();
-    _vinculadasEm.clear();
-    _vistasInformadas.clear();
-    _expiracaoDaPresenca.parar();
-    QObject::disconnect(_ouvinteDaCaixa);
-    _ouvinteDaCaixa = {};
-    _verificacoesEmCurso.clear();
-    _finsEmRecuperacao.clear();
-    _ultimasTentativas.clear();
-    _tarefasDaCaixa.clear();
-    ++_geracaoDasTarefas;
-    _ultimaFalhaDeTarefa = 0;
-    registrarNoLog = nullptr;
-    _ligado = false;
-}
-
 void ChatCompartilhado::desligar() {
     _expiracaoDaPresenca.parar();
     QObject::disconnect(_ouvinteDaCaixa);

@@ -91,9 +91,6 @@ public:
     // ones under the engine).
     ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store,
                       std::function<CaixaDaEquipe&()> caixa);
-    // Test-only: the engine as a new process finds it (work under way goes stale), in place:
-    // its work in flight is never waited for, so the object itself stays.
-    void reiniciarParaTeste();
 
     // Stops for good, as the engine of a process that ends: the presence expiry, the inbox, the
     // live room and the inbox's watchers are followed no more, every piece of room work under

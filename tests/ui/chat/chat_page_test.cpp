@@ -3086,8 +3086,8 @@ TEST_F(PaginaDoChat, ASidePanelNeverCrushesTheChat) {
 // One's own message in a shared chat: the room's read marks alone, without any change of the
 // message, move its tick on the open page.
 TEST_F(PaginaDoChat, TheTickOfOnesOwnSharedMessageFollowsTheRoomsReadMarks) {
+    // The engine the page was made with: the root's reset made it afresh for the case.
     ChatCompartilhado& chat = servicos::chatCompartilhado();
-    chat.reiniciarParaTeste();
     abrir(u"sala_r1"_s);
     Message minha = usuario(u"sala_r1"_s, u"Pode ser azul?"_s, 1'000);
     minha.definirAutor(
@@ -3116,5 +3116,5 @@ TEST_F(PaginaDoChat, TheTickOfOnesOwnSharedMessageFollowsTheRoomsReadMarks) {
         EXPECT_TRUE(apoio::girarAte([&] { return tique() == QString::fromLatin1(p.tique); }, 3'000))
             << p.caso << ": " << tique().toStdString();
     }
-    chat.reiniciarParaTeste();
+    partes_da_raiz::refazerChatCompartilhado();
 }
