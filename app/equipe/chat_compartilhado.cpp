@@ -142,9 +142,8 @@ void ChatCompartilhado::desligar() {
     _salaAoVivo.reset();
     ++_geracaoAoVivo;
     ++_geracaoDasTarefas;
-    // Epochs only grow: work started before stays stale.
-    for (auto it = _epocas.begin(); it != _epocas.end(); ++it)
-        ++it.value();
+    // Epochs only grow: work started before stays stale, about a room seen yet or not.
+    ++_epocaDeTodas;
     registrarNoLog = nullptr;
     _anfitriao = nullptr;
 }
@@ -166,7 +165,8 @@ QMap<QString, bool>& ChatCompartilhado::_convidadas() {
 }
 
 qint64 ChatCompartilhado::_novaEpocaDaSala(const QString& sala) {
-    return ++_epocas[sala];
+    ++_epocas[sala];
+    return _epocaDaSala(sala);
 }
 
 QCoro::Task<> ChatCompartilhado::ligarMotor() {

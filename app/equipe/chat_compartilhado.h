@@ -156,7 +156,7 @@ public:
     QMap<QString, bool>& _convidadas();
     const QMap<QString, QString>& origens() const { return _origens; }
     const QMap<QString, qint64>& cortes() const { return _cortes; }
-    qint64 _epocaDaSala(const QString& sala) const { return _epocas.value(sala, 0); }
+    qint64 _epocaDaSala(const QString& sala) const { return _epocaDeTodas + _epocas.value(sala, 0); }
     qint64 _novaEpocaDaSala(const QString& sala);
 
     // One full pull of the room ("desde" 0, up to 2000 messages) applied to its local
@@ -384,6 +384,8 @@ private:
     QMap<QString, QSet<QString>> _finsPendentesPorConta;
     QMap<QString, QMap<QString, bool>> _convidadasPorConta;
     QHash<QString, qint64> _epocas;
+    // Added to every room's epoch, those not seen yet among them: it grows when the engine stops.
+    qint64 _epocaDeTodas = 0;
     QMap<QString, QSet<QString>> _privadasPorConta;
     QMap<QString, QString> _origens;
     QMap<QString, qint64> _cortes;

@@ -324,6 +324,31 @@ TEST_F(VinculosCompartilhados, ASlowFirstPullDoesNotHoldTheOpening) {
     ate([&] { return !textosDe(aberta->id).isEmpty(); });
 }
 
+// An opening still waiting for its first pull when the engine is made again writes nothing once
+// the slow answer comes: the old engine's room work is stale.
+TEST_F(VinculosCompartilhados, AnOpeningUnderWayWhenTheEngineIsMadeAgainWritesNothing) {
+    conta.equipes.mensagemNaSala(sala, kBruno, u"Chegou devagar"_s);
+    apoio::Falha lenta;
+    lenta.status = 0;
+    lenta.atrasoMs = 5'000; // on the test's clock, within the opening's 8 s
+    conta.falharAssim("GET", u"/v1/zu/equipe/sala/"_s + sala, lenta);
+    auto abrindo = chat().garantirConversa(sala, u"dono-local"_s);
+    std::optional<Conversation> aberta;
+    bool pronta = false;
+    auto esperando = [&]() -> QCoro::Task<> {
+        aberta = co_await std::move(abrindo);
+        pronta = true;
+    }();
+    ASSERT_TRUE(apoio::girarAte([&] { return pedidosEm(u"/sala/"_s + sala).size() == 1; }, 5'000))
+        << "the first pull went";
+    partes_da_raiz::refazerChatCompartilhado();
+    avancar(5'000);
+    ASSERT_TRUE(apoio::girarAte([&] { return pronta; }, 2'000));
+    EXPECT_FALSE(aberta) << "the old engine still opened the room";
+    girar();
+    EXPECT_TRUE(textosDe(u"sala_"_s + sala).isEmpty()) << "the old engine wrote the room's messages";
+}
+
 TEST_F(VinculosCompartilhados, AnOriginChatImportsOnlyWhatCameAfterTheRoomsFirstNotice) {
     const qint64 criada = 1'700'000'000;
     const auto resposta = [&](qint64 aviso, bool completo) {
