@@ -83,9 +83,28 @@ protected:
                     {"texto", json::js(texto)}, {"criada_em", criadaEm}, {"autor_id", json::js(kBruno)},
                     {"autor_nome", "Bruno"}};
     }
+    // Opens the room, whose one message of Bruno's the server answers `atrasoMs` late (on the
+    // test's clock); returns once the first pull went. `aberta` and `pronta` take the outcome.
+    void abrirDevagar(qint64 atrasoMs) {
+        conta.equipes.mensagemNaSala(sala, kBruno, u"Chegou devagar"_s);
+        apoio::Falha lenta;
+        lenta.status = 0;
+        lenta.atrasoMs = atrasoMs;
+        conta.falharAssim("GET", u"/v1/zu/equipe/sala/"_s + sala, lenta);
+        abrindo.emplace([](QCoro::Task<std::optional<Conversation>> abrindo, std::optional<Conversation>* aberta,
+                           bool* pronta) -> QCoro::Task<> {
+            *aberta = co_await std::move(abrindo);
+            *pronta = true;
+        }(chat().garantirConversa(sala, u"dono-local"_s), &aberta, &pronta));
+        ASSERT_TRUE(apoio::girarAte([&] { return pedidosEm(u"/sala/"_s + sala).size() == 1; }, 5'000))
+            << "the first pull went";
+    }
 
     QString equipe;
     QString sala;
+    std::optional<QCoro::Task<>> abrindo;
+    std::optional<Conversation> aberta;
+    bool pronta = false;
 };
 
 TEST_F(VinculosCompartilhados, TheRoomBehindAConversationFollowsLinksEndsAndTheInbox) {
@@ -297,20 +316,8 @@ TEST_F(VinculosCompartilhados, OpeningAnUnknownRoomCreatesItsMirrorFromTheInboxR
 }
 
 TEST_F(VinculosCompartilhados, ASlowFirstPullDoesNotHoldTheOpening) {
-    conta.equipes.mensagemNaSala(sala, kBruno, u"Chegou devagar"_s);
-    apoio::Falha lenta;
-    lenta.status = 0;
-    lenta.atrasoMs = 15'000; // on the test's clock, within the request's 20 s
-    conta.falharAssim("GET", u"/v1/zu/equipe/sala/"_s + sala, lenta);
-    auto abrindo = chat().garantirConversa(sala, u"dono-local"_s);
-    std::optional<Conversation> aberta;
-    bool pronta = false;
-    auto esperando = [&]() -> QCoro::Task<> {
-        aberta = co_await std::move(abrindo);
-        pronta = true;
-    }();
-    ASSERT_TRUE(apoio::girarAte([&] { return pedidosEm(u"/sala/"_s + sala).size() == 1; }, 5'000))
-        << "the first pull went";
+    // Within the request's 20 s.
+    ASSERT_NO_FATAL_FAILURE(abrirDevagar(15'000));
     avancar(7'999);
     girar();
     EXPECT_FALSE(pronta) << "the opening waits for the first pull up to 8 s";
@@ -327,20 +334,8 @@ TEST_F(VinculosCompartilhados, ASlowFirstPullDoesNotHoldTheOpening) {
 // An opening still waiting for its first pull when the engine is made again writes nothing once
 // the slow answer comes: the old engine's room work is stale.
 TEST_F(VinculosCompartilhados, AnOpeningUnderWayWhenTheEngineIsMadeAgainWritesNothing) {
-    conta.equipes.mensagemNaSala(sala, kBruno, u"Chegou devagar"_s);
-    apoio::Falha lenta;
-    lenta.status = 0;
-    lenta.atrasoMs = 5'000; // on the test's clock, within the opening's 8 s
-    conta.falharAssim("GET", u"/v1/zu/equipe/sala/"_s + sala, lenta);
-    auto abrindo = chat().garantirConversa(sala, u"dono-local"_s);
-    std::optional<Conversation> aberta;
-    bool pronta = false;
-    auto esperando = [&]() -> QCoro::Task<> {
-        aberta = co_await std::move(abrindo);
-        pronta = true;
-    }();
-    ASSERT_TRUE(apoio::girarAte([&] { return pedidosEm(u"/sala/"_s + sala).size() == 1; }, 5'000))
-        << "the first pull went";
+    // Within the opening's 8 s.
+    ASSERT_NO_FATAL_FAILURE(abrirDevagar(5'000));
     partes_da_raiz::refazerChatCompartilhado();
     avancar(5'000);
     ASSERT_TRUE(apoio::girarAte([&] { return pronta; }, 2'000));
