@@ -317,23 +317,12 @@ QList<ConversaDaCaixa> CaixaDaEquipe::compartilhadasParaChats(const QSet<QString
     return r;
 }
 
-void CaixaDaEquipe::reiniciarParaTeste() {
+void CaixaDaEquipe::dispose() {
+    _conta.reset();
     ++_geracao;
     Q_EMIT despertou();
     QObject::disconnect(_ouvinteDaConta);
     QObject::disconnect(_ouvinteDoApp);
     _ouvinteDaConta = {};
     _ouvinteDoApp = {};
-    _ligada = false;
-    _conta.reset();
-    _salas.clear();
-    _convites.clear();
-    _naoLidas = 0;
-    _seq = 0;
-    _carregada = false;
-    _emPrimeiroPlano = true;
-    _ultimaVista.clear();
-    salaAberta.reset();
-    QObject::disconnect(this, &CaixaDaEquipe::chegouEmFrente, nullptr, nullptr);
-    QObject::disconnect(this, &CaixaDaEquipe::avisoTocado, nullptr, nullptr);
 }

@@ -117,8 +117,11 @@ public:
     // Application lifecycle: in the foreground only while active.
     void _aoMudarEstadoDoApp(Qt::ApplicationState estado);
 
-    // Also drops every connection to `chegouEmFrente` and `avisoTocado`.
-    void reiniciarParaTeste();
+    // Stops for good: every loop ends (one waiting to try again at once), the account and the
+    // application are heard no more, and no loop starts again (a restart asked later does
+    // nothing). What it holds stays.
+    void dispose();
+
     int geracaoParaTeste() const { return _geracao; }
     // A loop is waiting to try again after a failure.
     bool esperandoParaTeste() const { return _esperando > 0; }

@@ -127,47 +127,25 @@ constexpr const char* kPrefPapeis = "chat_compartilhado_papeis";
 } // namespace
 
 ChatCompartilhado::ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store,
-                                     CaixaDaEquipe& caixa)
-    : _db(std::move(db)), _store(std::move(store)), _caixa(caixa) {
+                                     std::function<CaixaDaEquipe&()> caixa)
+    : _db(std::move(db)), _store(std::move(store)), _caixa(std::move(caixa)) {
     connect(&_expiracaoDaPresenca, &relogio::Temporizador::disparou, this, [this] {
         Q_EMIT mudou();
         _agendarExpiracaoDaPresenca();
     });
 }
 
-void ChatCompartilhado::reiniciarParaTeste() {
-    _ultimoDigitandoMs = 0;
-    _estados.clear();
-    _respostasPendentes.clear();
-    _posicoesNaFila.clear();
-    _esperandoAVez.clear();
-    _levandoAFila.clear();
-    _respondendo.clear();
-    _respondidas.clear();
-    _naoEntregues.clear();
-    _salaAoVivo.reset();
-    ++_geracaoAoVivo;
-    _finsPendentesPorConta.clear();
-    _convidadasPorConta.clear();
-    // Epochs only grow: work started before the reset stays stale.
-    for (auto it = _epocas.begin(); it != _epocas.end(); ++it)
-        ++it.value();
-    _privadasPorConta.clear();
-    _origens.clear();
-    _cortes.clear();
-    _vinculadasEm.clear();
-    _vistasInformadas.clear();
+void ChatCompartilhado::desligar() {
     _expiracaoDaPresenca.parar();
     QObject::disconnect(_ouvinteDaCaixa);
     _ouvinteDaCaixa = {};
-    _verificacoesEmCurso.clear();
-    _finsEmRecuperacao.clear();
-    _ultimasTentativas.clear();
-    _tarefasDaCaixa.clear();
+    _salaAoVivo.reset();
+    ++_geracaoAoVivo;
     ++_geracaoDasTarefas;
-    _ultimaFalhaDeTarefa = 0;
+    // Epochs only grow: work started before stays stale, about a room seen yet or not.
+    ++_epocaDeTodas;
     registrarNoLog = nullptr;
-    _ligado = false;
+    _anfitriao = nullptr;
 }
 
 QString ChatCompartilhado::_chaveDaConta() const {
@@ -187,7 +165,8 @@ QMap<QString, bool>& ChatCompartilhado::_convidadas() {
 }
 
 qint64 ChatCompartilhado::_novaEpocaDaSala(const QString& sala) {
-    return ++_epocas[sala];
+    ++_epocas[sala];
+    return _epocaDaSala(sala);
 }
 
 QCoro::Task<> ChatCompartilhado::ligarMotor() {
@@ -195,9 +174,14 @@ QCoro::Task<> ChatCompartilhado::ligarMotor() {
     _ligado = true;
     auto restaurando = _restaurarVinculos();
     co_await std::move(restaurando);
-    _ouvinteDaCaixa = connect(&_caixa, &CaixaDaEquipe::mudou, this, &ChatCompartilhado::_aoMudarCaixa);
+    seguirCaixa();
     _aoMudarCaixa();
     Q_EMIT mudou();
+}
+
+void ChatCompartilhado::seguirCaixa() {
+    QObject::disconnect(_ouvinteDaCaixa);
+    _ouvinteDaCaixa = connect(&caixa(), &CaixaDaEquipe::mudou, this, &ChatCompartilhado::_aoMudarCaixa);
 }
 
 std::optional<QString> ChatCompartilhado::salaDe(const QString& conversaId) const {
@@ -208,12 +192,12 @@ std::optional<QString> ChatCompartilhado::salaDe(const QString& conversaId) cons
         // An end still being completed keeps the conversation shared.
         if (_finsPendentesPorConta.value(conta).contains(sala)) return sala;
         if (sala.isEmpty() || privadas.contains(sala)) return std::nullopt;
-        const std::optional<ConversaDaCaixa> linha = _caixa.porId(sala);
+        const std::optional<ConversaDaCaixa> linha = caixa().porId(sala);
         if (linha && !linha->compartilhamentoAtivo()) return std::nullopt;
         return sala;
     }
     if (conversaId.isEmpty()) return std::nullopt;
-    if (const std::optional<ConversaDaCaixa> linha = _caixa.compartilhadaDe(conversaId)) {
+    if (const std::optional<ConversaDaCaixa> linha = caixa().compartilhadaDe(conversaId)) {
         if (privadas.contains(linha->id())) return std::nullopt;
         return linha->id();
     }
@@ -438,7 +422,7 @@ ChatCompartilhado::_conversaLocal(QString sala, std::function<bool()> aindaValid
         if (!valido()) co_return std::nullopt;
         if (c) co_return c;
     }
-    if (const std::optional<ConversaDaCaixa> linha = _caixa.porId(sala);
+    if (const std::optional<ConversaDaCaixa> linha = caixa().porId(sala);
         linha && !linha->origem().isEmpty()) {
         std::optional<Conversation> c = co_await _db().getConversation(linha->origem());
         if (!valido()) co_return std::nullopt;
@@ -481,7 +465,7 @@ QCoro::Task<std::optional<Conversation>> ChatCompartilhado::garantirConversa(QSt
     const ContaDaSala conta(_store(), this, sala);
     if (!conta.assinada() || sala.isEmpty()) co_return std::nullopt;
     const QPointer<ChatCompartilhado> eu = this;
-    const std::optional<ConversaDaCaixa> linha = _caixa.porId(sala);
+    const std::optional<ConversaDaCaixa> linha = caixa().porId(sala);
     if (linha && _registrarPapel(sala, linha->sala)) assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
     const bool encerrada = linha && !linha->compartilhamentoAtivo();
 
@@ -907,7 +891,7 @@ void ChatCompartilhado::_encerrarCompartilhamento(const QString& sala) {
     if (_salaAoVivo == sala) {
         _salaAoVivo.reset();
         ++_geracaoAoVivo;
-        if (_caixa.salaAberta == sala) _caixa.salaAberta.reset();
+        if (caixa().salaAberta == sala) caixa().salaAberta.reset();
     }
 }
 

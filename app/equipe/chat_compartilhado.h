@@ -87,23 +87,29 @@ class ChatCompartilhado : public QObject {
     Q_OBJECT
 public:
     // The application's engine is the root's (`servicos::chatCompartilhado()`), following the
-    // root's inbox; the store and the database are taken when used (a test opens new ones under
-    // the engine).
-    ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store, CaixaDaEquipe& caixa);
-    // Test-only: the engine as a new process finds it (work under way goes stale), in place:
-    // its work in flight is never waited for, so the object itself stays.
-    void reiniciarParaTeste();
+    // root's inbox; the store, the database and the inbox are taken when used (a test opens new
+    // ones under the engine).
+    ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store,
+                      std::function<CaixaDaEquipe&()> caixa);
+
+    // Stops for good, as the engine of a process that ends: the presence expiry, the inbox, the
+    // live room and the inbox's watchers are followed no more, every piece of room work under
+    // way goes stale (writes nothing more) and the send path is let go. What it holds stays.
+    void desligar();
 
     // The send path that runs this desktop's turns; none until it registers.
     void ligar(AnfitriaoDoChatCompartilhado* anfitriao) { _anfitriao = anfitriao; }
     AnfitriaoDoChatCompartilhado* anfitriao() const { return _anfitriao; }
     // The team inbox the engine follows (the screens of a shared chat act through it).
-    CaixaDaEquipe& caixa() const { return _caixa; }
+    CaixaDaEquipe& caixa() const { return _caixa(); }
 
     // Starts the engine once per process: restores the links and the per-account facts from the
     // preferences. Later calls do nothing.
     QCoro::Task<> ligarMotor();
     bool ligado() const { return _ligado; }
+    // From here on the inbox of the moment is heard (each change runs `_aoMudarCaixa`), no longer
+    // the one heard before; the start does this once the links are back.
+    void seguirCaixa();
 
     // The room behind a local conversation, or none. A mirror "sala_" + room is shared while
     // its end is still pending, or while the room is not private again and the team inbox does
@@ -150,7 +156,7 @@ public:
     QMap<QString, bool>& _convidadas();
     const QMap<QString, QString>& origens() const { return _origens; }
     const QMap<QString, qint64>& cortes() const { return _cortes; }
-    qint64 _epocaDaSala(const QString& sala) const { return _epocas.value(sala, 0); }
+    qint64 _epocaDaSala(const QString& sala) const { return _epocaDeTodas + _epocas.value(sala, 0); }
     qint64 _novaEpocaDaSala(const QString& sala);
 
     // One full pull of the room ("desde" 0, up to 2000 messages) applied to its local
@@ -373,11 +379,13 @@ private:
 
     std::function<Db&()> _db;
     std::function<Store&()> _store;
-    CaixaDaEquipe& _caixa;
+    std::function<CaixaDaEquipe&()> _caixa;
     AnfitriaoDoChatCompartilhado* _anfitriao = nullptr;
     QMap<QString, QSet<QString>> _finsPendentesPorConta;
     QMap<QString, QMap<QString, bool>> _convidadasPorConta;
     QHash<QString, qint64> _epocas;
+    // Added to every room's epoch, those not seen yet among them: it grows when the engine stops.
+    qint64 _epocaDeTodas = 0;
     QMap<QString, QSet<QString>> _privadasPorConta;
     QMap<QString, QString> _origens;
     QMap<QString, qint64> _cortes;

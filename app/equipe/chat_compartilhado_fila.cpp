@@ -141,7 +141,7 @@ QCoro::Task<> ChatCompartilhado::_levarAjustesDoDono(Conversation conversa, QStr
     if (const auto it = _estados.constFind(sala); it != _estados.constEnd())
         if (const Json* m = json::campo(*it, "sala"); m && m->is_object()) mapa = *m;
     if (!mapa)
-        if (const std::optional<ConversaDaCaixa> linha = _caixa.porId(sala)) mapa = linha->sala;
+        if (const std::optional<ConversaDaCaixa> linha = caixa().porId(sala)) mapa = linha->sala;
     if (!mapa) co_return;
     const std::optional<Json> desejados =
         ajustesParaPublicar(_anfitriao->ajustesDoDono(conversa), conversa, *mapa, conta.conta());

@@ -71,7 +71,7 @@ void ChatCompartilhado::_aoMudarCaixa() {
     if (!conta.assinada()) return;
     bool alterou = false;
     const QSet<QString> listadas = _anfitriao ? _anfitriao->conversasListadas() : QSet<QString>();
-    for (const ConversaDaCaixa& linha : _caixa.salas()) {
+    for (const ConversaDaCaixa& linha : caixa().salas()) {
         if (linha.tipo() != u"ia") continue;
         const QString sala = linha.id();
         if (sala.isEmpty()) continue;
@@ -103,9 +103,9 @@ void ChatCompartilhado::_aoMudarCaixa() {
                                  [this, sala] { return assincrono::_semResposta(_recuperarFim(sala)); });
     }
 
-    if (_caixa.carregada()) {
+    if (caixa().carregada()) {
         QSet<QString> presentes;
-        for (const ConversaDaCaixa& linha : _caixa.salas())
+        for (const ConversaDaCaixa& linha : caixa().salas())
             presentes.insert(linha.id());
         QStringList ausentes;
         for (const QString& id : listadas) {

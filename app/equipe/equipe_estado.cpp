@@ -328,18 +328,6 @@ void EquipeEstado::dispose() {
     _ouvinteDaConta = {};
 }
 
-void EquipeEstado::reiniciarParaTeste() {
-    dispose();
-    EquipeApi::esquecer();
-    _ligado = false;
-    _ultimaConta.reset();
-    _visivel = false;
-    _podeCriar = false;
-    _equipes.clear();
-    _convites.clear();
-    _ativaId.reset();
-}
-
 void EquipeEstado::definirParaTeste(QList<ResumoEquipe> equipes, QList<ConviteEquipe> convites,
                                     bool visivel) {
     _equipes = std::move(equipes);

@@ -175,9 +175,6 @@ public:
     // Stops the reload and the account listener.
     void dispose();
 
-    // Test-only: back to its state before `ligar`, in place (the badge's sources and the
-    // screens hold it past a test), the team client forgotten.
-    void reiniciarParaTeste();
     // Screens' tests: the teams as if the server had listed them, announced.
     void definirParaTeste(QList<ResumoEquipe> equipes, QList<ConviteEquipe> convites = {},
                           bool visivel = true);

@@ -9,6 +9,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -30,7 +31,7 @@ class AjustesCompartilhados : public NaContaDaEquipe {
 protected:
     void SetUp() override {
         NaContaDaEquipe::SetUp();
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         const QString equipe = equipeDaAnaEDoBruno(u"Loja"_s);
         sala = conta.equipes.criarSala(equipe,
                                        Json{{"tipo", "ia"},
@@ -41,7 +42,7 @@ protected:
         entrar(kAna);
     }
     void TearDown() override {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         NaContaDaEquipe::TearDown();
     }
     static ChatCompartilhado& chat() { return servicos::chatCompartilhado(); }
@@ -101,7 +102,7 @@ TEST_F(AjustesCompartilhados, TheUnreadDividerStandsAtTheFirstUnreadMessageOfOth
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         Json mapa{{"id", json::js(sala)}, {"tipo", "ia"}};
         if (!caso.naoLidas.is_null()) mapa["nao_lidas"] = caso.naoLidas;
         aguardar(chat().aplicar(sala, Json{{"sala", mapa}, {"mensagens", lista}, {"completo", true}}));
@@ -324,7 +325,7 @@ TEST_F(AjustesCompartilhados, TheOwnersPromptCarriesItsSettingsToTheRoomOnceAndA
     EXPECT_EQ(patches().size(), 1);
 
     // Bruno is a guest of Ana's conversation: his prompt never carries settings.
-    chat().reiniciarParaTeste();
+    partes_da_raiz::refazerChatCompartilhado();
     entrar(kBruno);
     const std::optional<Conversation> dele = aguardar(chat().garantirConversa(sala, u"bruno@lumora.local"_s));
     ASSERT_TRUE(dele);

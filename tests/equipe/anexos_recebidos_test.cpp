@@ -4,6 +4,7 @@
 
 #include "equipe/chat_compartilhado.h"
 
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/cifra.h"
 #include "data/db.h"
@@ -25,7 +26,7 @@ class AnexosDaSalaCompartilhada : public NaContaDaEquipe {
 protected:
     void SetUp() override {
         NaContaDaEquipe::SetUp();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         QDir(pasta()).removeRecursively();
         const QString equipe = equipeDaAnaEDoBruno(u"Loja"_s);
         sala = conta.equipes.criarSala(equipe,
@@ -36,7 +37,7 @@ protected:
         entrar(kAna);
     }
     void TearDown() override {
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         NaContaDaEquipe::TearDown();
     }
     static QString pasta() { return QDir(pastas::suporteDoApp()).filePath(u"equipe-anexos"_s); }

@@ -5,6 +5,7 @@
 #include "equipe/caixa_equipe.h"
 
 #include "apoio/caixa_de_teste.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/rede/transport_erro.h"
 #include "equipe/equipe_apoio.h"
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace estado_teste;
 using namespace equipe_teste;
@@ -109,22 +112,22 @@ Json resposta(QList<Json> salas, std::optional<qint64> seq = std::nullopt, Json 
     return r;
 }
 
-// An inbox of the case's own, never started: the answers are applied by hand. An arrival in
-// the background asks its host for the photo on its notification (a signed-out inbox shows
-// none afterwards).
+// An inbox of the case's own, never started, made afresh by each SetUp: the answers are applied
+// by hand. An arrival in the background asks its host for the photo on its notification (a
+// signed-out inbox shows none afterwards).
 class AplicarNaCaixa : public ::testing::Test {
 protected:
     void SetUp() override {
-        _caixa.reiniciarParaTeste();
-        QObject::connect(&_caixa, &CaixaDaEquipe::chegouEmFrente, &_caixa,
+        _caixa = std::make_unique<CaixaDaEquipe>(anfitriao);
+        QObject::connect(_caixa.get(), &CaixaDaEquipe::chegouEmFrente, _caixa.get(),
                          [this](const ChegadaNaCaixa& c) { chegadas << c; });
     }
-    CaixaDaEquipe& caixa() { return _caixa; }
+    CaixaDaEquipe& caixa() { return *_caixa; }
     // The photos asked for arrivals that went to the desktop.
     const QStringList& noDesktop() const { return anfitriao.fotosPedidas; }
     QList<ChegadaNaCaixa> chegadas;
     apoio::AnfitriaoDaCaixaDeTeste anfitriao;
-    CaixaDaEquipe _caixa{anfitriao};
+    std::unique_ptr<CaixaDaEquipe> _caixa;
 };
 
 TEST_F(AplicarNaCaixa, TheFirstAnswerRaisesNothingAndThenEachNewLastMessageOnce) {
@@ -395,7 +398,7 @@ TEST_F(LacoDaCaixa, APollThatHangsIsDroppedAfterItsDeadline) {
 TEST_F(LacoDaCaixa, UnauthorisedOrMissingStopsThePollUntilARestart) {
     for (const int status : {401, 404}) {
         SCOPED_TRACE(status);
-        caixa().reiniciarParaTeste();
+        partes_da_raiz::refazerCaixaDaEquipe();
         conta.servidor.limparPedidos();
         conta.falhar("GET", u"/v1/zu/equipe/caixa"_s, {status});
         entrar(kAna);

@@ -3,6 +3,7 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "equipe/equipe_estado.h"
@@ -89,12 +90,12 @@ class PresencaNaSala : public EstadoComConta {
 protected:
     void SetUp() override {
         EstadoComConta::SetUp();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "ana@exemplo.com"));
         servidor.roteirizar("POST", u"/zu/equipe/sala/*"_s, apoio::Roteiro::json(200, "{}"));
     }
     void TearDown() override {
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         EstadoComConta::TearDown();
     }
 };

@@ -7,6 +7,7 @@
 #include "apoio/conta_simulada.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/equipe_estado.h"
@@ -24,8 +25,8 @@ public:
     void SetUp() override {
         estado_teste::EstadoTeste::SetUp();
         abrirStore();
-        servicos::equipeEstado().reiniciarParaTeste();
-        servicos::caixaDaEquipe().reiniciarParaTeste();
+        partes_da_raiz::refazerEstadoDaEquipe();
+        partes_da_raiz::refazerCaixaDaEquipe();
         conta.exigirChave = true;
         apoio::Titular& ana = conta.titulares.first();
         ana = {kAna, u"ana@lumora.local"_s, u"Ana"_s, u"chave-ana"_s, u"/zu/equipe/foto/ana.png"_s};
@@ -38,8 +39,8 @@ public:
         estado().provedores().definirProvedores({p});
     }
     void TearDown() override {
-        servicos::caixaDaEquipe().reiniciarParaTeste();
-        servicos::equipeEstado().reiniciarParaTeste();
+        partes_da_raiz::refazerCaixaDaEquipe();
+        partes_da_raiz::refazerEstadoDaEquipe();
         estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
         girar();
         estado_teste::EstadoTeste::TearDown();

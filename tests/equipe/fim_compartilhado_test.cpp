@@ -9,6 +9,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "data/db.h"
@@ -33,19 +34,19 @@ class FimDoCompartilhamento : public NaContaDaEquipe {
 protected:
     void SetUp() override {
         NaContaDaEquipe::SetUp();
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         equipe = equipeDaAnaEDoBruno(u"Loja"_s);
         estado().envio().ligar();
         ligar();
     }
     void TearDown() override {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         NaContaDaEquipe::TearDown();
     }
     static ChatCompartilhado& chat() { return servicos::chatCompartilhado(); }
     // The engine as the program starts it: the saved facts back, then the inbox followed.
     static void ligar() {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         aguardar(chat().ligarMotor());
     }
 
@@ -216,7 +217,7 @@ TEST_F(FimDoCompartilhamento, ALinkTheInboxDoesNotListIsDroppedOnlyWhenTwoMinute
                Json{{"c-listada", json::js(servicos::chatCompartilhado().origens().value(u"c-listada"_s))}};
     });
     // Before the inbox has loaded nothing is dropped.
-    servicos::caixaDaEquipe().reiniciarParaTeste();
+    partes_da_raiz::refazerCaixaDaEquipe();
     chat().registrarOrigem(u"c-outra"_s, u"outra"_s);
     avancar(200'000);
     chat()._aoMudarCaixa();

@@ -6,6 +6,7 @@
 #include "equipe/chat_compartilhado.h"
 
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -77,7 +78,7 @@ class RespostaCompartilhada : public NaContaDaEquipe {
 protected:
     void SetUp() override {
         NaContaDaEquipe::SetUp();
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         const QString equipe = equipeDaAnaEDoBruno(u"Loja"_s);
         sala = conta.equipes.criarSala(equipe,
                                        Json{{"tipo", "ia"},
@@ -99,7 +100,7 @@ protected:
         ate([] { return chat().respostasEmCursoParaTeste() == 0; });
         girar();
         chat().ligar(antes);
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         NaContaDaEquipe::TearDown();
     }
     static ChatCompartilhado& chat() { return servicos::chatCompartilhado(); }
@@ -121,7 +122,7 @@ protected:
     }
     // A fresh engine and turn; what the room still runs from an earlier case is over.
     void novaVez() {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         (*conta.equipes.sala(sala))["compartilhamento_ativo"] = true;
         entrar(kBruno);
         turno.portao->completar();

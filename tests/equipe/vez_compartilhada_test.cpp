@@ -6,6 +6,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/cifra.h"
@@ -30,7 +31,7 @@ class VezNaSalaCompartilhada : public NaContaDaEquipe {
 protected:
     void SetUp() override {
         NaContaDaEquipe::SetUp();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         const QString equipe = equipeDaAnaEDoBruno(u"Loja"_s);
         sala = conta.equipes.criarSala(equipe,
                                        Json{{"tipo", "ia"},
@@ -44,7 +45,7 @@ protected:
         conversaId = c->id;
     }
     void TearDown() override {
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         NaContaDaEquipe::TearDown();
     }
 

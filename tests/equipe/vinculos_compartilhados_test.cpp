@@ -7,6 +7,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -34,7 +35,7 @@ class VinculosCompartilhados : public NaContaDaEquipe {
 protected:
     void SetUp() override {
         NaContaDaEquipe::SetUp();
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         equipe = equipeDaAnaEDoBruno(u"Loja"_s);
         sala = conta.equipes.criarSala(equipe,
                                        Json{{"tipo", "ia"},
@@ -50,7 +51,7 @@ protected:
         // A save a case started lands before the next case resets the store under it (or the
         // program ends with it halfway).
         ate([] { return !chat().guardando(); });
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         NaContaDaEquipe::TearDown();
     }
     static ChatCompartilhado& chat() { return servicos::chatCompartilhado(); }
@@ -82,9 +83,28 @@ protected:
                     {"texto", json::js(texto)}, {"criada_em", criadaEm}, {"autor_id", json::js(kBruno)},
                     {"autor_nome", "Bruno"}};
     }
+    // Opens the room, whose one message of Bruno's the server answers `atrasoMs` late (on the
+    // test's clock); returns once the first pull went. `aberta` and `pronta` take the outcome.
+    void abrirDevagar(qint64 atrasoMs) {
+        conta.equipes.mensagemNaSala(sala, kBruno, u"Chegou devagar"_s);
+        apoio::Falha lenta;
+        lenta.status = 0;
+        lenta.atrasoMs = atrasoMs;
+        conta.falharAssim("GET", u"/v1/zu/equipe/sala/"_s + sala, lenta);
+        abrindo.emplace([](QCoro::Task<std::optional<Conversation>> abrindo, std::optional<Conversation>* aberta,
+                           bool* pronta) -> QCoro::Task<> {
+            *aberta = co_await std::move(abrindo);
+            *pronta = true;
+        }(chat().garantirConversa(sala, u"dono-local"_s), &aberta, &pronta));
+        ASSERT_TRUE(apoio::girarAte([&] { return pedidosEm(u"/sala/"_s + sala).size() == 1; }, 5'000))
+            << "the first pull went";
+    }
 
     QString equipe;
     QString sala;
+    std::optional<QCoro::Task<>> abrindo;
+    std::optional<Conversation> aberta;
+    bool pronta = false;
 };
 
 TEST_F(VinculosCompartilhados, TheRoomBehindAConversationFollowsLinksEndsAndTheInbox) {
@@ -126,8 +146,8 @@ TEST_F(VinculosCompartilhados, TheRoomBehindAConversationFollowsLinksEndsAndTheI
         {"no id, no room", [] {}, u""_s, std::nullopt},
     };
     for (const Caso& c : casos) {
-        chat().reiniciarParaTeste();
-        servicos::caixaDaEquipe().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
+        partes_da_raiz::refazerCaixaDaEquipe();
         c.preparar();
         EXPECT_EQ(chat().salaDe(c.conversa), c.esperada) << c.caso;
     }
@@ -178,7 +198,7 @@ TEST_F(VinculosCompartilhados, GuestOrOwnerIsReadFromTheRoomMap) {
          std::nullopt},
     };
     for (const Caso& c : casos) {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         EXPECT_EQ(chat()._registrarPapel(sala, c.mapa), c.mudou) << c.caso;
         const auto it = chat()._convidadas().constFind(sala);
         EXPECT_EQ(it == chat()._convidadas().constEnd() ? std::nullopt : std::optional<bool>(*it),
@@ -207,7 +227,7 @@ TEST_F(VinculosCompartilhados, TheLinksAndFactsSurviveARestartInTheirFivePrefere
               (Json{{json::js(kAna).get<std::string>(), Json{{"r-de-outro", true}}}}));
     EXPECT_EQ(json::ler(p.lerTexto(u"chat_compartilhado_cortes"_s).value_or(QString())), Json::object());
 
-    chat().reiniciarParaTeste();
+    partes_da_raiz::refazerChatCompartilhado();
     aguardar(chat().ligarMotor());
     EXPECT_EQ(chat().salaDe(u"c1"_s), sala);
     EXPECT_TRUE(chat()._privadas().contains(u"r-privada"_s));
@@ -215,6 +235,19 @@ TEST_F(VinculosCompartilhados, TheLinksAndFactsSurviveARestartInTheirFivePrefere
     EXPECT_EQ(chat()._convidadas().value(u"r-de-outro"_s, false), true);
     aguardar(chat().ligarMotor());
     EXPECT_TRUE(chat().ligado()) << "a second start does nothing";
+}
+
+// A started engine goes on following the inbox when the inbox is made again under it: a link
+// the new inbox lists reaches it, and the old one's changes no longer do.
+TEST_F(VinculosCompartilhados, AStartedEngineFollowsTheInboxMadeAgain) {
+    aguardar(chat().ligarMotor());
+    CaixaDaEquipe* antiga = &servicos::caixaDaEquipe();
+    partes_da_raiz::refazerCaixaDaEquipe();
+    ASSERT_NE(&servicos::caixaDaEquipe(), antiga);
+    antiga->aplicar(Json{{"conversas", Json::array({linhaDaCaixa(u"r-velha"_s, {{"origem", "c-velha"}})})}});
+    caixaCom({linhaDaCaixa(sala, {{"origem", "c-nova"}})});
+    EXPECT_EQ(chat().origens().value(u"c-nova"_s), sala);
+    EXPECT_FALSE(chat().origens().contains(u"c-velha"_s));
 }
 
 TEST_F(VinculosCompartilhados, TwoRapidSavesLeaveTheLaterSnapshot) {
@@ -239,7 +272,7 @@ TEST_F(VinculosCompartilhados, AnUnreadableCutKeepsTheFourKeysReadBeforeIt) {
     gravar("chat_compartilhado_fins_pendentes", Json{{ana, Json::array({"r5"})}});
     gravar("chat_compartilhado_papeis", Json{{ana, Json{{"r3", true}, {"r4", "sim"}}}});
     gravar("chat_compartilhado_cortes", Json{{"r1", 7}, {"r9", "três"}});
-    chat().reiniciarParaTeste();
+    partes_da_raiz::refazerChatCompartilhado();
     aguardar(chat()._restaurarVinculos());
     EXPECT_EQ(chat().origens(), (QMap<QString, QString>{{u"c1"_s, u"r1"_s}}));
     EXPECT_EQ(chat()._privadas(), (QSet<QString>{u"r2"_s}));
@@ -250,7 +283,7 @@ TEST_F(VinculosCompartilhados, AnUnreadableCutKeepsTheFourKeysReadBeforeIt) {
 
     // Well-formed, the cuts come back too.
     gravar("chat_compartilhado_cortes", Json{{"r1", 7}});
-    chat().reiniciarParaTeste();
+    partes_da_raiz::refazerChatCompartilhado();
     aguardar(chat()._restaurarVinculos());
     EXPECT_EQ(chat().cortes(), (QMap<QString, qint64>{{u"r1"_s, 7}}));
 }
@@ -268,8 +301,8 @@ TEST_F(VinculosCompartilhados, OpeningAnUnknownRoomCreatesItsMirrorFromTheInboxR
          u"Vitrine"_s, u"modelo-da-sala"_s},
     };
     for (const Caso& c : casos) {
-        chat().reiniciarParaTeste();
-        servicos::caixaDaEquipe().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
+        partes_da_raiz::refazerCaixaDaEquipe();
         aguardar(servicos::db().excluirConversa(u"sala_"_s + sala));
         if (c.linha) caixaCom({*c.linha});
         const std::optional<Conversation> aberta = aguardar(chat().garantirConversa(sala, u"dono-local"_s));
@@ -283,20 +316,8 @@ TEST_F(VinculosCompartilhados, OpeningAnUnknownRoomCreatesItsMirrorFromTheInboxR
 }
 
 TEST_F(VinculosCompartilhados, ASlowFirstPullDoesNotHoldTheOpening) {
-    conta.equipes.mensagemNaSala(sala, kBruno, u"Chegou devagar"_s);
-    apoio::Falha lenta;
-    lenta.status = 0;
-    lenta.atrasoMs = 15'000; // on the test's clock, within the request's 20 s
-    conta.falharAssim("GET", u"/v1/zu/equipe/sala/"_s + sala, lenta);
-    auto abrindo = chat().garantirConversa(sala, u"dono-local"_s);
-    std::optional<Conversation> aberta;
-    bool pronta = false;
-    auto esperando = [&]() -> QCoro::Task<> {
-        aberta = co_await std::move(abrindo);
-        pronta = true;
-    }();
-    ASSERT_TRUE(apoio::girarAte([&] { return pedidosEm(u"/sala/"_s + sala).size() == 1; }, 5'000))
-        << "the first pull went";
+    // Within the request's 20 s.
+    ASSERT_NO_FATAL_FAILURE(abrirDevagar(15'000));
     avancar(7'999);
     girar();
     EXPECT_FALSE(pronta) << "the opening waits for the first pull up to 8 s";
@@ -308,6 +329,19 @@ TEST_F(VinculosCompartilhados, ASlowFirstPullDoesNotHoldTheOpening) {
     // The slow answer still lands in the mirror.
     avancar(7'000);
     ate([&] { return !textosDe(aberta->id).isEmpty(); });
+}
+
+// An opening still waiting for its first pull when the engine is made again writes nothing once
+// the slow answer comes: the old engine's room work is stale.
+TEST_F(VinculosCompartilhados, AnOpeningUnderWayWhenTheEngineIsMadeAgainWritesNothing) {
+    // Within the opening's 8 s.
+    ASSERT_NO_FATAL_FAILURE(abrirDevagar(5'000));
+    partes_da_raiz::refazerChatCompartilhado();
+    avancar(5'000);
+    ASSERT_TRUE(apoio::girarAte([&] { return pronta; }, 2'000));
+    EXPECT_FALSE(aberta) << "the old engine still opened the room";
+    girar();
+    EXPECT_TRUE(textosDe(u"sala_"_s + sala).isEmpty()) << "the old engine wrote the room's messages";
 }
 
 TEST_F(VinculosCompartilhados, AnOriginChatImportsOnlyWhatCameAfterTheRoomsFirstNotice) {
@@ -336,7 +370,7 @@ TEST_F(VinculosCompartilhados, AnOriginChatImportsOnlyWhatCameAfterTheRoomsFirst
          {u"copiada 1"_s, u"copiada 2"_s, u"Ana compartilhou"_s, u"nova"_s}},
     };
     for (const Caso& c : casos) {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         aguardar(servicos::db().excluirConversa(u"c1"_s));
         chatLocal(u"c1"_s);
         chat().registrarOrigem(u"c1"_s, sala);
@@ -446,7 +480,7 @@ TEST_F(VinculosCompartilhados, LosingAccessDeletesAGuestsMirrorAndKeepsAnOwners)
                           // finds the access gone.
                           {"Bruno, with the mirror on screen", kBruno, true, true}};
     for (const Caso& c : casos) {
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         entrar(c.quem);
         const QString id = conta.equipes.criarSala(
             equipe, Json{{"tipo", "ia"}, {"membros", Json::array({json::js(kAna), json::js(kBruno)})}}, kAna);

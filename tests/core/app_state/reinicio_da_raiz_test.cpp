@@ -51,8 +51,10 @@
 #include "core/terminal/conexao_automatica.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/coordenador_equipes.h"
+#include "equipe/equipe_estado.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_celular.h"
 #include "sinapses/vigia_do_humor.h"
@@ -625,6 +627,86 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
             EXPECT_EQ(mudou.count(), 1) << p.parte << " after reset " << rodada + 1;
         }
     }
+}
+
+// The team objects are made again, not started and holding nothing of the case; the old ones
+// stay for the work still on its way to them, but stop what would reach a later case on its
+// own.
+TEST_F(ReinicioDaRaiz, TheTeamObjectsAreMadeAgainAndTheOldOnesStop) {
+    const struct {
+        const char* parte;
+        std::function<QObject*()> de;
+        // Starts it as the boot does and leaves a trace of the case in it.
+        std::function<void(QObject&)> ligar;
+        // What it still runs on its own (a timer, a listener).
+        std::function<bool(QObject&)> anda;
+        std::function<bool(QObject&)> ficou;
+    } partes[] = {
+        {"estado da equipe", []() -> QObject* { return &servicos::equipeEstado(); },
+         [](QObject& o) {
+             auto& e = static_cast<EquipeEstado&>(o);
+             e.ligar();
+             e.definirParaTeste({ResumoEquipe{.id = u"t1"_s, .nome = u"Aurora"_s}});
+             aguardar(e.escolher(u"t1"_s));
+         },
+         [](QObject& o) { return static_cast<EquipeEstado&>(o).recargaAtivaParaTeste(); },
+         [](QObject& o) {
+             const auto& e = static_cast<EquipeEstado&>(o);
+             return e.ligado() || !e.equipes().isEmpty() || e.ativaId().has_value();
+         }},
+        // Signed in with no team server, its poll fails and waits to try again.
+        {"caixa da equipe", []() -> QObject* { return &servicos::caixaDaEquipe(); },
+         [](QObject& o) {
+             auto& c = static_cast<CaixaDaEquipe&>(o);
+             ZuAccount conta;
+             conta.id = u"u1"_s;
+             AppState::instance().sessaoDaConta().definirContaParaTeste(conta);
+             c.aplicar(Json{{"conversas", Json::array()}, {"convites", Json::array({Json{{"id", "cv1"}}})}});
+             c.ligar();
+             apoio::girarAte([&c] { return c.esperandoParaTeste(); });
+             c.salaAberta = u"s1"_s;
+         },
+         [](QObject& o) {
+             girar();
+             return static_cast<CaixaDaEquipe&>(o).lacoAtivoParaTeste();
+         },
+         [](QObject& o) {
+             const auto& c = static_cast<CaixaDaEquipe&>(o);
+             return c.ligada() || c.temAlgo() || c.salaAberta.has_value();
+         }},
+    };
+    for (const auto& p : partes) {
+        const QPointer<QObject> antiga = p.de();
+        p.ligar(*antiga);
+        ASSERT_TRUE(p.anda(*antiga)) << p.parte << ": not even started";
+        ASSERT_TRUE(p.ficou(*antiga)) << p.parte << ": the case's trace is not even there";
+        estado().reiniciarParaTeste();
+        ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
+        EXPECT_NE(antiga.data(), p.de()) << p.parte << ": not made again";
+        EXPECT_FALSE(p.anda(*antiga)) << p.parte << ": the old one still runs";
+        EXPECT_FALSE(p.ficou(*p.de())) << p.parte;
+        EXPECT_FALSE(p.anda(*p.de())) << p.parte << ": the fresh one starts only when told";
+    }
+}
+
+// The shared chats' engine is made again holding nothing and run by the fresh send service; on
+// the old one, the room work a case left under way goes stale, and nothing runs it any more.
+TEST_F(ReinicioDaRaiz, TheOldSharedChatsEngineLetsItsWorkGoStale) {
+    ChatCompartilhado* antigo = &servicos::chatCompartilhado();
+    AnfitriaoDoChatCompartilhado* envioAntigo = antigo->anfitriao();
+    ASSERT_TRUE(envioAntigo);
+    aguardar(antigo->ligarMotor());
+    antigo->registrarOrigem(u"c"_s, u"s"_s);
+    const qint64 epoca = antigo->_epocaDaSala(u"s"_s);
+    estado().reiniciarParaTeste();
+    ChatCompartilhado& novo = servicos::chatCompartilhado();
+    ASSERT_NE(&novo, antigo);
+    EXPECT_GT(antigo->_epocaDaSala(u"s"_s), epoca) << "work under way about the room still writes";
+    EXPECT_FALSE(antigo->anfitriao()) << "the old one still runs turns";
+    EXPECT_FALSE(novo.ligado());
+    EXPECT_TRUE(novo.origens().isEmpty());
+    ASSERT_TRUE(novo.anfitriao()) << "no send path runs the fresh one's turns";
+    EXPECT_NE(novo.anfitriao(), envioAntigo) << "run by the send service the reset retired";
 }
 
 // A shared chat's turn that waits on the database while the root's reset retires the send

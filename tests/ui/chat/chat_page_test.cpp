@@ -2,6 +2,7 @@
 #include "apoio/store_de_teste.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/tarefas/retomada_duravel.h"
@@ -1845,7 +1846,7 @@ TEST_F(DitadoNaPagina, AFailedStopIsToldAsANotice) {
 class GanchosDoCompositor : public PaginaDoChat {
 protected:
     void SetUp() override {
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         PaginaDoChat::SetUp();
     }
     void TearDown() override {
@@ -1855,7 +1856,7 @@ protected:
         apoio::girarAte([&guia] { return guia.gravacoesPendentes() == 0; });
         const QString pasta = QFileInfo(AprenderLumora::arquivoDe(u"x"_s)).absolutePath();
         QDir(pasta).removeRecursively();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
     }
     static void guiaEm(int posicao) {
         servicos::aprender().mudar([=](ProgressoAprender& p) {
@@ -3085,8 +3086,8 @@ TEST_F(PaginaDoChat, ASidePanelNeverCrushesTheChat) {
 // One's own message in a shared chat: the room's read marks alone, without any change of the
 // message, move its tick on the open page.
 TEST_F(PaginaDoChat, TheTickOfOnesOwnSharedMessageFollowsTheRoomsReadMarks) {
+    // The engine the page was made with: the root's reset made it afresh for the case.
     ChatCompartilhado& chat = servicos::chatCompartilhado();
-    chat.reiniciarParaTeste();
     abrir(u"sala_r1"_s);
     Message minha = usuario(u"sala_r1"_s, u"Pode ser azul?"_s, 1'000);
     minha.definirAutor(
@@ -3115,5 +3116,5 @@ TEST_F(PaginaDoChat, TheTickOfOnesOwnSharedMessageFollowsTheRoomsReadMarks) {
         EXPECT_TRUE(apoio::girarAte([&] { return tique() == QString::fromLatin1(p.tique); }, 3'000))
             << p.caso << ": " << tique().toStdString();
     }
-    chat.reiniciarParaTeste();
+    partes_da_raiz::refazerChatCompartilhado();
 }

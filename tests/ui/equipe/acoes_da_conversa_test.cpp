@@ -5,6 +5,7 @@
 #include "ui/equipe/acoes_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -313,7 +314,7 @@ public:
         NaContaDaEquipe::SetUp();
         Idioma::aplicar(u"pt"_s);
         AvisoNoTopo::esconderAvisos();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         aurora = conta.equipes.criar(Json{{"nome", "Aurora"}},
                                      {{kAna, u"dono"_s}, {kBruno, u"membro"_s}, {kCarla, u"membro"_s}});
         navegador = std::make_unique<Navegador>();
@@ -326,7 +327,7 @@ public:
         AvisoNoTopo::esconderAvisos();
         navegador.reset();
         girar();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         NaContaDaEquipe::TearDown();
     }
 

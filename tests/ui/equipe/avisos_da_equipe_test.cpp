@@ -146,7 +146,7 @@ public:
         segurarFoto.reset();
         girar();
         // Its waits end before it goes.
-        _caixa.reiniciarParaTeste();
+        _caixa.dispose();
         girar();
         NaContaDaEquipe::TearDown();
     }

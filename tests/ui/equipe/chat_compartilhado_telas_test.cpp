@@ -6,6 +6,7 @@
 #include "ui/equipe/barra_do_chat_compartilhado.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -56,7 +57,7 @@ public:
         NaContaDaEquipe::SetUp();
         Idioma::aplicar(u"pt"_s);
         AvisoNoTopo::esconderAvisos();
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         equipe = conta.equipes.criar(Json{{"nome", "Loja"}},
                                      {{kAna, u"dono"_s}, {kBruno, u"membro"_s}, {kCarla, u"membro"_s}});
         sala = conta.equipes.criarSala(equipe,
@@ -77,7 +78,7 @@ public:
         AvisoNoTopo::esconderAvisos();
         navegador.reset();
         girar();
-        chat().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         Idioma::aplicar(u"pt"_s);
         NaContaDaEquipe::TearDown();
     }

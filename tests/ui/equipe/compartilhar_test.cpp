@@ -6,6 +6,7 @@
 #include "ui/equipe/compartilhar.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
@@ -93,7 +94,7 @@ public:
         NaContaDaEquipe::SetUp();
         Idioma::aplicar(u"pt"_s);
         AvisoNoTopo::esconderAvisos();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         conta.adicionarTitular({kDavi, u"davi@lumora.local"_s, u"Davi"_s, u"chave-davi"_s, {}});
         aurora = conta.equipes.criar(
             Json{{"nome", "Aurora"}},
@@ -116,7 +117,7 @@ public:
         AvisoNoTopo::esconderAvisos();
         navegador.reset();
         girar();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         NaContaDaEquipe::TearDown();
     }
     compartilhar::ServicosDoCompartilhar servicos() {
@@ -366,7 +367,7 @@ TEST_F(Compartilhar, AShareWhoseAnswerNeverCameFindsTheRoomItMadeInsteadOfMaking
         SCOPED_TRACE(c.nome);
         AvisoNoTopo::esconderAvisos();
         abertas.clear();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         for (const QString& id : conta.equipes.salas.keys())
             conta.equipes.salas[id]["compartilhamento_ativo"] = false;
         if (c.salaAlheia)

@@ -6,6 +6,7 @@
 #include "ui/equipe/painel_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
@@ -312,7 +313,7 @@ public:
         NaContaDaEquipe::SetUp();
         Idioma::aplicar(u"pt"_s);
         AvisoNoTopo::esconderAvisos();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         aurora = conta.equipes.criar(Json{{"nome", "Aurora"}},
                                      {{kAna, u"dono"_s}, {kBruno, u"membro"_s}, {kCarla, u"membro"_s}});
         navegador = std::make_unique<Navegador>();
@@ -328,7 +329,7 @@ public:
         AvisoNoTopo::esconderAvisos();
         navegador.reset();
         girar();
-        servicos::chatCompartilhado().reiniciarParaTeste();
+        partes_da_raiz::refazerChatCompartilhado();
         NaContaDaEquipe::TearDown();
     }
     acoes_da_conversa::ServicosDasAcoes servicos() {

@@ -7,6 +7,7 @@
 
 #include "mensagens/mensagens_apoio.h"
 
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
@@ -45,7 +46,7 @@ protected:
     void SetUp() override {
         MensagensBase::SetUp();
         AvisoNoTopo::esconderAvisos();
-        servicos::caixaDaEquipe().reiniciarParaTeste();
+        partes_da_raiz::refazerCaixaDaEquipe();
         nav = std::make_unique<Navegador>(nullptr, false);
         nav->resize(1100, 760);
         nav->show();
@@ -54,7 +55,7 @@ protected:
         nav.reset();
         girar(50);
         AvisoNoTopo::esconderAvisos();
-        servicos::caixaDaEquipe().reiniciarParaTeste();
+        partes_da_raiz::refazerCaixaDaEquipe();
         MensagensBase::TearDown();
     }
     static void caixaCom(const Json& conversas) {

@@ -12,6 +12,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
@@ -184,12 +185,12 @@ class GavetaComSalas : public Gaveta {
 public:
     void SetUp() override {
         Gaveta::SetUp();
-        servicos::caixaDaEquipe().reiniciarParaTeste();
+        partes_da_raiz::refazerCaixaDaEquipe();
         Idioma::aplicar(u"pt"_qs);
     }
     void TearDown() override {
         Gaveta::TearDown();
-        servicos::caixaDaEquipe().reiniciarParaTeste();
+        partes_da_raiz::refazerCaixaDaEquipe();
     }
     LinhaDaSalaCompartilhada* linhaDaSala(const QString& id) {
         return gaveta->findChild<LinhaDaSalaCompartilhada*>(u"sala-compartilhada-"_qs + id);

@@ -21,23 +21,52 @@ Store& lojaDoProcesso() {
 Db& bancoDoProcesso() {
     return servicos::db();
 }
+
+// A team state retired stops as a stopped one does, and the team client it used is forgotten:
+// its load under way fails with the account-changed error and tells no one.
+void aposentarEstado(EquipeEstado& velho) {
+    velho.dispose();
+    EquipeApi::esquecer();
+    desligarAposentada(velho);
+}
+
+// An inbox retired polls no more and tells no one, as a disposed one.
+void aposentarCaixa(CaixaDaEquipe& velha) {
+    velha.dispose();
+    desligarAposentada(velha);
+}
+
+// An engine retired tells the screens nothing more; its own saves still waiting on one another
+// end as they would.
+void aposentarChat(ChatCompartilhado& velho) {
+    velho.desligar();
+    QObject::disconnect(&velho, &ChatCompartilhado::mudou, nullptr, nullptr);
+}
 } // namespace
 
-EquipesDaRaiz::EquipesDaRaiz(AppState& raiz) : _raiz(raiz) {}
+EquipesDaRaiz::EquipesDaRaiz(AppState& raiz)
+    : _raiz(raiz),
+      _estado([] { return std::make_unique<EquipeEstado>(lojaDoProcesso); }, aposentarEstado,
+              RefeitaPor::soPorTeste),
+      _caixa([] { return std::make_unique<CaixaDaEquipe>(objetosDaRaiz()); }, aposentarCaixa,
+             RefeitaPor::soPorTeste),
+      _chat(
+          [this] {
+              return std::make_unique<ChatCompartilhado>(bancoDoProcesso, lojaDoProcesso,
+                                                         [this]() -> CaixaDaEquipe& { return caixa(); });
+          },
+          aposentarChat, RefeitaPor::soPorTeste) {}
 EquipesDaRaiz::~EquipesDaRaiz() = default;
 
 EquipeEstado& EquipesDaRaiz::estado() {
-    if (!_estado) _estado = std::make_unique<EquipeEstado>(lojaDoProcesso);
     return *_estado;
 }
 
 CaixaDaEquipe& EquipesDaRaiz::caixa() {
-    if (!_caixa) _caixa = std::make_unique<CaixaDaEquipe>(objetosDaRaiz());
     return *_caixa;
 }
 
 ChatCompartilhado& EquipesDaRaiz::chat() {
-    if (!_chat) _chat = std::make_unique<ChatCompartilhado>(bancoDoProcesso, lojaDoProcesso, caixa());
     return *_chat;
 }
 
@@ -51,12 +80,38 @@ EquipesDaRaiz& AppState::equipes() {
     return *_equipes;
 }
 
-// The coordinator goes (the next use makes a fresh one) but is kept, as work a case left
-// running may still resume on it.
+// The team state, the shared chats' engine, the inbox and the coordinator go (the next use
+// makes fresh ones) but are kept, as work a case left running may still resume on them. The
+// engine goes before the inbox it follows.
 void AppState::_reiniciarEquipes() {
     if (!_equipes) return;
-    if (_equipes->_estado) _equipes->_estado->reiniciarParaTeste();
+    partes_da_raiz::refazerEstadoDaEquipe();
+    partes_da_raiz::refazerChatCompartilhado();
+    partes_da_raiz::refazerCaixaDaEquipe();
     if (_equipes->_coordenador) _equipes->_coordenadoresAposentados.push_back(std::move(_equipes->_coordenador));
+}
+
+void partes_da_raiz::refazerEstadoDaEquipe() {
+    AppState::instance().equipes()._estado.refazer();
+}
+
+// A started engine keeps following the inbox, as its start wired it, the new one now.
+void partes_da_raiz::refazerCaixaDaEquipe() {
+    EquipesDaRaiz& equipes = AppState::instance().equipes();
+    equipes._caixa.refazer();
+    if (ChatCompartilhado* chat = equipes._chat.feita(); chat && chat->ligado()) chat->seguirCaixa();
+}
+
+// The send service registers its turns' host with the engine when it starts; the one of the
+// moment (the root's reset starts a fresh service before this) goes on running the new engine's
+// turns.
+void partes_da_raiz::refazerChatCompartilhado() {
+    EquipesDaRaiz& equipes = AppState::instance().equipes();
+    ChatCompartilhado* antigo = equipes._chat.feita();
+    if (!antigo) return;
+    AnfitriaoDoChatCompartilhado* envio = antigo->anfitriao();
+    equipes._chat.refazer();
+    if (envio) (*equipes._chat).ligar(envio);
 }
 
 // The agent teams' coordinator: never destroyed, as the holder is not (a team's pending writes

@@ -1,10 +1,13 @@
 #pragma once
 
 // The teams' and companions' process objects the root makes and owns, each made on first use.
-// The root never destroys this holder nor replaces what it holds: the account listeners, timers
-// and children these objects start call back into them until the process ends, and the badge's
-// sources and the screens hold them; the test reset resets them in place. The agent teams'
-// coordinator alone is made again by the test reset, the old one kept until the process ends.
+// The root never destroys this holder nor what it held: the account listeners, timers and
+// children these objects start call back into them until the process ends, and the badge's
+// sources and the screens hold them. The test reset makes them again, the old ones retired
+// (stopped, kept until the process ends).
+
+#include "core/app_state/raiz/partes_da_raiz.h"
+#include "core/app_state/raiz/partes_refeitas.h"
 
 #include <memory>
 #include <vector>
@@ -34,11 +37,14 @@ public:
 private:
     // The root's test reset reaches only the objects already made.
     friend class AppState;
+    friend void partes_da_raiz::refazerEstadoDaEquipe();
+    friend void partes_da_raiz::refazerCaixaDaEquipe();
+    friend void partes_da_raiz::refazerChatCompartilhado();
 
     [[maybe_unused]] AppState& _raiz;
-    std::unique_ptr<EquipeEstado> _estado;
-    std::unique_ptr<CaixaDaEquipe> _caixa;
-    std::unique_ptr<ChatCompartilhado> _chat;
+    ParteFeitaNoUso<EquipeEstado> _estado;
+    ParteFeitaNoUso<CaixaDaEquipe> _caixa;
+    ParteFeitaNoUso<ChatCompartilhado> _chat;
     std::unique_ptr<CoordenadorEquipes> _coordenador;
     // The coordinators a test reset replaced: a team's pending write may still resume on one.
     std::vector<std::unique_ptr<CoordenadorEquipes>> _coordenadoresAposentados;

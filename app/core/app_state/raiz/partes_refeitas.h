@@ -36,6 +36,18 @@ void refazerMissoesLongas();
 // The automations: none loaded, no hooks, no due check; the old ones stop as at shutdown, their
 // check first, then their queued writes (objetos_das_integracoes.cpp).
 void refazerAutomacoes();
+// The team state, not started and with no team picked; the old one's reload and account
+// listener stop and the team client is forgotten (equipes_da_raiz.cpp). The root's own test
+// reset does this too.
+void refazerEstadoDaEquipe();
+// The team inbox, not started, holding nothing, with no listener of its own; the old one's poll
+// loops end and it hears the account no more. A started shared chats' engine follows the new
+// one (equipes_da_raiz.cpp). The root's own test reset does this too.
+void refazerCaixaDaEquipe();
+// The shared chats' engine, not started, holding nothing, run by the send path the old one was
+// (equipes_da_raiz.cpp); the old one stops for good: its room work under way goes stale. The
+// root's own test reset does this too.
+void refazerChatCompartilhado();
 
 // The language choice: Portuguese, no preference kept, the system's locales; Qt's own texts
 // follow it (objetos_do_idioma.cpp).

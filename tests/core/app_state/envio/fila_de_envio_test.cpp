@@ -125,7 +125,8 @@ public:
     apoio::AnfitriaoDaCaixaDeTeste anfitriaoDaCaixa;
     CaixaDaEquipe caixa{anfitriaoDaCaixa};
     ChatCompartilhado chat{[]() -> Db& { return servicos::db(); },
-                           []() -> Store& { return servicos::store(); }, caixa};
+                           []() -> Store& { return servicos::store(); },
+                           [this]() -> CaixaDaEquipe& { return caixa; }};
 };
 
 Message naFila(const QString& conversaId, const QString& texto) {
