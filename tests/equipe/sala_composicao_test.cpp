@@ -514,6 +514,9 @@ TEST_F(ComposicaoDaSala, AVoiceNoteRepeatsItsNoticeAndGoesOutWithTheTextInOneMes
     EXPECT_EQ(QByteArray::fromBase64(json::qs(corpo["anexos"][0]["base64"]).toLatin1()), "voz-gravada");
     EXPECT_FALSE(QFile::exists(caminho)) << "the recording is deleted once queued";
     EXPECT_TRUE(compositor.isEmpty());
+    // The notice that typing stopped is a request of its own: it may reach the server after the message.
+    ate([&] { return presencas().size() == 4; });
+    ASSERT_EQ(presencas().size(), 4);
     EXPECT_EQ(presencas()[3], (Json{{"digitando", false}, {"estado", "gravando"}}));
     avancar(10'000);
     girar();
