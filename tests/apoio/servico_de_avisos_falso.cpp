@@ -1,6 +1,6 @@
 #include "apoio/servico_de_avisos_falso.h"
 
-#include "plataforma/avisos_com_foto.h"
+#include "apoio/avisos_com_foto_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QCoreApplication>
@@ -88,12 +88,11 @@ void ComAvisosNoBarramento::SetUp() {
     ASSERT_TRUE(bus.ok());
     ASSERT_TRUE(servico.ok());
     CanalDeMetodos::reiniciarParaTeste();
-    avisos_com_foto::reiniciarParaTeste();
-    avisos_com_foto::registrar();
+    registrarAvisosComFoto();
 }
 
 void ComAvisosNoBarramento::TearDown() {
-    avisos_com_foto::reiniciarParaTeste();
+    refazerAvisosComFoto();
     CanalDeMetodos::reiniciarParaTeste();
 }
 

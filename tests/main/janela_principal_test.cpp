@@ -1,8 +1,8 @@
 #include "main/janela_principal.h"
 
+#include "apoio/avisos_com_foto_de_teste.h"
 #include "apoio/servidor_x.h"
 #include "apoio/tarefa.h"
-#include "plataforma/avisos_com_foto.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QProcess>
@@ -33,7 +33,7 @@ struct CanalRecursos : ::testing::Test {
     void TearDown() override {
         janela_principal::fonteDoRetrato() = [] { return janela_principal::lerX11(); };
         CanalDeMetodos::reiniciarParaTeste();
-        avisos_com_foto::reiniciarParaTeste();
+        apoio::refazerAvisosComFoto();
     }
     static Json invocar(const QString& metodo) {
         return apoio::aguardar(CanalDeMetodos::de(u"lumora/recursos"_s).invocar(metodo));

@@ -1,5 +1,6 @@
 #include "core/avisos/notificacoes.h"
 
+#include "apoio/avisos_com_foto_de_teste.h"
 #include "apoio/avisos_do_processo.h"
 #include "apoio/barramento_privado.h"
 #include "apoio/formas_de_segredo.h"
@@ -10,7 +11,6 @@
 #include "core/avisos/avisos_desktop.h"
 #include "core/avisos/bandeja.h"
 #include "core/texto/redator.h"
-#include "plataforma/avisos_com_foto.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QFileInfo>
@@ -149,7 +149,7 @@ TEST_F(NotificacoesTest, AClickWithoutAnActionOfItsOwnBringsTheMainWindowForward
 }
 
 TEST_F(NotificacoesTest, FallsBackToAPlainNotificationWhenTheHostRefuses) {
-    avisos_com_foto::reiniciarParaTeste();
+    apoio::refazerAvisosComFoto();
     CanalDeMetodos::reiniciarParaTeste(); // a host without photo notices
     int toques = 0;
     avisar(u"sem foto"_qs, u"Título"_qs, 4300, std::nullopt, [&] { ++toques; });
@@ -172,7 +172,7 @@ TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicks
     EXPECT_TRUE(servico.avisos.isEmpty());
     apoio::preferir(u"avisos_desktop"_qs, std::nullopt);
 
-    avisos_com_foto::reiniciarParaTeste();
+    apoio::refazerAvisosComFoto();
     CanalDeMetodos::reiniciarParaTeste();
     int toques = 0;
     avisar(u"da conta antiga"_qs, u"t"_qs, 7002, std::nullopt, [&] { ++toques; });
@@ -189,7 +189,7 @@ TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicks
 // still be on its way. A click on what they showed reaches nobody (the desktop numbers the next
 // case's notices from the same ids), and the one on its way is not left open.
 TEST_F(NotificacoesTest, NoticesMadeAgainLetGoOfWhatTheOldOnesShowedAndWereShowing) {
-    avisos_com_foto::reiniciarParaTeste();
+    apoio::refazerAvisosComFoto();
     CanalDeMetodos::reiniciarParaTeste();
     int toques = 0;
     avisar(u"antes"_qs, u"t"_qs, 4300, std::nullopt, [&] { ++toques; });

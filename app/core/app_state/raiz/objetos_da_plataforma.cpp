@@ -1,10 +1,13 @@
 // The root's side of the platform kits: the opener every screen and wing hands its addresses
-// and files to (plataforma/abrir_externo.h), and the desktop's reduced-motion setting the screens
-// follow (plataforma/movimento_reduzido.h).
+// and files to (plataforma/abrir_externo.h), the desktop's reduced-motion setting the screens
+// follow (plataforma/movimento_reduzido.h), and the host's side of the photo notices
+// (plataforma/avisos_com_foto.h, raiz/partes_da_plataforma.h).
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_plataforma.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
+#include "plataforma/avisos_com_foto.h"
 #include "plataforma/movimento_reduzido.h"
 
 #include <memory>
@@ -47,4 +50,24 @@ MovimentoReduzido& servicos::movimentoReduzido() {
 
 void ObjetosDaRaiz::refazerMovimentoReduzidoParaTeste() {
     movimentoDaRaiz().substituir(std::make_unique<MovimentoReduzido>());
+}
+
+namespace {
+// Made on first use; only a test's seam makes it again. The one retired follows the desktop's
+// clicks and closings no more; a handler it installed on the channel stays until the channel's
+// handlers go, and it is kept to the end of the process.
+ParteFeitaNoUso<avisos_com_foto::AvisosComFoto>& avisosComFotoDaRaiz() {
+    static ParteFeitaNoUso<avisos_com_foto::AvisosComFoto> avisos(
+        [] { return std::make_unique<avisos_com_foto::AvisosComFoto>(); },
+        [](avisos_com_foto::AvisosComFoto& aposentados) { aposentados.desligar(); }, RefeitaPor::soPorTeste);
+    return avisos;
+}
+} // namespace
+
+avisos_com_foto::AvisosComFoto& partes_da_plataforma::avisosComFoto() {
+    return *avisosComFotoDaRaiz();
+}
+
+void partes_da_plataforma::refazerAvisosComFotoParaTeste() {
+    avisosComFotoDaRaiz().refazer();
 }
