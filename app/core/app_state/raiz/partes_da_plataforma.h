@@ -16,5 +16,8 @@ avisos_com_foto::AvisosComFoto& avisosComFoto();
 // desktop's clicks and closings no more. The root's own reset leaves it, as a case may reset the
 // root after registering it.
 void refazerAvisosComFotoParaTeste();
+// Test-only: the process's method channels made again, each with no handler; the ones let go of
+// serve nobody more (plataforma/canal_de_metodos.h). The root's own reset leaves them.
+void refazerCanaisDeMetodosParaTeste();
 
 } // namespace partes_da_plataforma
