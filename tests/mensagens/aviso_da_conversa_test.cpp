@@ -12,6 +12,7 @@
 #include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/notificacoes.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QWidget>
@@ -27,7 +28,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(bus.ok());
         ASSERT_TRUE(servico.ok());
-        CanalDeMetodos::reiniciarParaTeste();
+        apoio::refazerCanaisDeMetodos();
         apoio::registrarAvisosComFoto();
         MensagensBase::SetUp();
         apoio::refazerBandeja();
@@ -40,7 +41,7 @@ protected:
         apoio::refazerBandeja();
         MensagensBase::TearDown();
         apoio::refazerAvisosComFoto();
-        CanalDeMetodos::reiniciarParaTeste();
+        apoio::refazerCanaisDeMetodos();
     }
 
     apoio::BarramentoPrivado& bus = apoio::BarramentoPrivado::doProcesso();

@@ -1,3 +1,4 @@
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include "apoio/tarefa.h"
@@ -5,7 +6,7 @@
 #include <gtest/gtest.h>
 
 TEST(CanalDeMetodos, UnservedCallsFailAsOnAHostWithoutTheChannel) {
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
     auto& canal = CanalDeMetodos::de(u"teste/canal"_qs);
     EXPECT_EQ(&canal, &CanalDeMetodos::de(u"teste/canal"_qs));
     try {
@@ -23,5 +24,5 @@ TEST(CanalDeMetodos, UnservedCallsFailAsOnAHostWithoutTheChannel) {
     EXPECT_THROW(apoio::aguardar(canal.invocar(u"falhar"_qs)), ErroDoCanal);
     EXPECT_THROW(apoio::aguardar(canal.invocarNoApp(u"eco"_qs)),
                  ErroDoCanal); // the other direction is separate
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
 }

@@ -11,6 +11,7 @@
 #include "core/avisos/avisos_desktop.h"
 #include "core/avisos/bandeja.h"
 #include "core/texto/redator.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QFileInfo>
@@ -150,7 +151,7 @@ TEST_F(NotificacoesTest, AClickWithoutAnActionOfItsOwnBringsTheMainWindowForward
 
 TEST_F(NotificacoesTest, FallsBackToAPlainNotificationWhenTheHostRefuses) {
     apoio::refazerAvisosComFoto();
-    CanalDeMetodos::reiniciarParaTeste(); // a host without photo notices
+    apoio::refazerCanaisDeMetodos(); // a host without photo notices
     int toques = 0;
     avisar(u"sem foto"_qs, u"Título"_qs, 4300, std::nullopt, [&] { ++toques; });
     ASSERT_EQ(servico.avisos.size(), 1);
@@ -173,7 +174,7 @@ TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicks
     apoio::preferir(u"avisos_desktop"_qs, std::nullopt);
 
     apoio::refazerAvisosComFoto();
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
     int toques = 0;
     avisar(u"da conta antiga"_qs, u"t"_qs, 7002, std::nullopt, [&] { ++toques; });
     ASSERT_EQ(servico.avisos.size(), 1);
@@ -190,7 +191,7 @@ TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicks
 // case's notices from the same ids), and the one on its way is not left open.
 TEST_F(NotificacoesTest, NoticesMadeAgainLetGoOfWhatTheOldOnesShowedAndWereShowing) {
     apoio::refazerAvisosComFoto();
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
     int toques = 0;
     avisar(u"antes"_qs, u"t"_qs, 4300, std::nullopt, [&] { ++toques; });
     ASSERT_TRUE(apoio::aguardar(n().avisarAtualizacao([&] { ++toques; }, u"Baixar"_qs, u"Versão 2.0"_qs)));
