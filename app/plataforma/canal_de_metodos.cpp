@@ -50,7 +50,3 @@ QCoro::Task<Json> CanalDeMetodos::invocar(QString metodo, Json argumentos) {
 QCoro::Task<Json> CanalDeMetodos::invocarNoApp(QString metodo, Json argumentos) {
     return chamar(_doApp, _nome, std::move(metodo), std::move(argumentos));
 }
-
-void CanalDeMetodos::reiniciarParaTeste() {
-    if (fonteDosCanais) fonteDosCanais().desligar();
-}

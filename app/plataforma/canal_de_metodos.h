@@ -49,9 +49,6 @@ public:
     QCoro::Task<Json> invocarNoApp(QString metodo, Json argumentos = nullptr);
     void definirManipuladorDoApp(Manipulador m) { _doApp = std::move(m); }
 
-    // Test-only: every channel loses its handlers.
-    static void reiniciarParaTeste();
-
     explicit CanalDeMetodos(QString nome) : _nome(std::move(nome)) {}
 
 private:
