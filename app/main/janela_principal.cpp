@@ -1,5 +1,6 @@
 #include "main/janela_principal.h"
 
+#include "core/app_state/raiz/partes_da_plataforma.h"
 #include "plataforma/avisos_com_foto.h"
 #include "plataforma/canal_de_metodos.h"
 
@@ -141,7 +142,7 @@ QCoro::Task<Json> atenderRecursos(QString metodo, Json) {
 
 void registrarCanais(const BandeirasDoHost& bandeiras) {
     CanalDeMetodos::de(u"lumora/recursos"_s).definirManipuladorDoHost(&atenderRecursos);
-    if (bandeiras.avisosComFoto()) avisos_com_foto::registrar();
+    if (bandeiras.avisosComFoto()) partes_da_plataforma::avisosComFoto().registrar();
 }
 
 } // namespace janela_principal

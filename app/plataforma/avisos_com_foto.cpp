@@ -6,37 +6,18 @@
 #include "plataforma/notificacoes_freedesktop.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QImageReader>
+#include <QPointer>
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace avisos_com_foto {
 
 namespace {
 
-struct Entregue {
-    uint idNoServico;
-    QString marca;
-};
-
-struct Estado {
-    bool registrado = false;
-    QHash<qint64, Entregue> entregues; // by notification id
-    QMetaObject::Connection cliques, fechados;
-};
-
-Estado& estado() {
-    static Estado e;
-    return e;
-}
-
 CanalDeMetodos& canal() {
     return CanalDeMetodos::de(QStringLiteral("lumora/avisos_com_foto"));
-}
-
-QCoro::Task<> tirar(qint64 id) {
-    if (const auto e = estado().entregues.take(id); e.idNoServico != 0)
-        co_await plataforma::NotificacoesFreedesktop::instance().fechar(e.idNoServico);
 }
 
 // The mark of a showing: a UUID in its 36-character form.
@@ -51,33 +32,72 @@ bool imagemValida(const QString& caminho) {
     return caminho.startsWith(u'/') && QFileInfo(caminho).isFile() && !QImageReader(caminho).read().isNull();
 }
 
-QCoro::Task<Json> mostrar(Json a) {
-    if (!a.is_object()) co_return false;
+struct Pedido {
+    qint64 id;
+    QString marca;
+    plataforma::NotificacoesFreedesktop::Aviso aviso;
+};
+
+std::optional<Pedido> lerPedido(const Json& a) {
+    if (!a.is_object()) return std::nullopt;
     const Json* id = json::campo(a, "id");
     const Json* marca = json::campo(a, "marca");
     const Json* imagem = json::campo(a, "imagem");
     if (!id || !id->is_number_integer() || !marca || !marca->is_string() || !imagem || !imagem->is_string())
-        co_return false;
+        return std::nullopt;
     const QString m = json::qs(*marca), caminho = json::qs(*imagem);
-    if (!marcaValida(m) || !imagemValida(caminho)) co_return false;
-    const qint64 n = id->get<qint64>();
-    co_await tirar(n);
+    if (!marcaValida(m) || !imagemValida(caminho)) return std::nullopt;
     const Json* titulo = json::campo(a, "titulo");
     const Json* texto = json::campo(a, "texto");
-    plataforma::NotificacoesFreedesktop::Aviso aviso{
-        titulo && titulo->is_string() ? json::qs(*titulo) : QStringLiteral("Lumora"),
-        texto && texto->is_string() ? json::qs(*texto) : QString(),
-        caminho,
-        {QStringLiteral("default"), QString()}};
-    const auto idNoServico = co_await plataforma::NotificacoesFreedesktop::instance().mostrar(aviso);
-    if (!idNoServico) co_return false;
-    estado().entregues.insert(n, {*idNoServico, m});
-    co_return true;
+    return Pedido{id->get<qint64>(),
+                  m,
+                  {titulo && titulo->is_string() ? json::qs(*titulo) : QStringLiteral("Lumora"),
+                   texto && texto->is_string() ? json::qs(*texto) : QString(),
+                   caminho,
+                   {QStringLiteral("default"), QString()}}};
 }
 
-void aoAcionar(uint idNoServico, const QString& acao) {
+} // namespace
+
+void AvisosComFoto::registrar() {
+    if (_registrado) return;
+    _registrado = true;
+    auto& servico = plataforma::NotificacoesFreedesktop::instance();
+    connect(&servico, &plataforma::NotificacoesFreedesktop::acionado, this, &AvisosComFoto::aoAcionar);
+    connect(&servico, &plataforma::NotificacoesFreedesktop::fechado, this,
+            [this](uint idNoServico, uint) { aoFechar(idNoServico); });
+    canal().definirManipuladorDoHost([eu = QPointer(this)](QString metodo, Json a) -> QCoro::Task<Json> {
+        if (!eu) co_return false;
+        auto& servico = plataforma::NotificacoesFreedesktop::instance();
+        if (metodo == u"limparConta") {
+            // Every notification this app delivered, photo notices or not.
+            eu->_entregues.clear();
+            co_await servico.fecharTodas();
+            co_return Json();
+        }
+        if (metodo == u"limpar" && a.is_number_integer()) {
+            if (const auto e = eu->_entregues.take(a.get<qint64>()); e.idNoServico != 0)
+                co_await servico.fechar(e.idNoServico);
+            co_return Json();
+        }
+        if (metodo != u"mostrar") co_return false;
+        std::optional<Pedido> p = lerPedido(a);
+        if (!p) co_return false;
+        if (const auto e = eu->_entregues.take(p->id); e.idNoServico != 0) co_await servico.fechar(e.idNoServico);
+        const auto idNoServico = co_await servico.mostrar(p->aviso);
+        if (!idNoServico) co_return false;
+        if (eu) eu->_entregues.insert(p->id, {*idNoServico, p->marca});
+        co_return true;
+    });
+}
+
+void AvisosComFoto::desligar() {
+    QObject::disconnect(&plataforma::NotificacoesFreedesktop::instance(), nullptr, this, nullptr);
+}
+
+void AvisosComFoto::aoAcionar(uint idNoServico, const QString& acao) {
     if (acao != u"default") return;
-    for (auto it = estado().entregues.cbegin(); it != estado().entregues.cend(); ++it) {
+    for (auto it = _entregues.cbegin(); it != _entregues.cend(); ++it) {
         if (it->idNoServico != idNoServico) continue;
         const Json args = {{"id", it.key()}, {"marca", json::js(it->marca)}};
         assincrono::soltar(
@@ -92,45 +112,12 @@ void aoAcionar(uint idNoServico, const QString& acao) {
     }
 }
 
-void aoFechar(uint idNoServico, uint) {
-    auto& e = estado().entregues;
-    for (auto it = e.begin(); it != e.end(); ++it)
+void AvisosComFoto::aoFechar(uint idNoServico) {
+    for (auto it = _entregues.begin(); it != _entregues.end(); ++it)
         if (it->idNoServico == idNoServico) {
-            e.erase(it);
+            _entregues.erase(it);
             return;
         }
-}
-
-} // namespace
-
-void registrar() {
-    Estado& e = estado();
-    if (e.registrado) return;
-    e.registrado = true;
-    auto& servico = plataforma::NotificacoesFreedesktop::instance();
-    e.cliques = QObject::connect(&servico, &plataforma::NotificacoesFreedesktop::acionado, &aoAcionar);
-    e.fechados = QObject::connect(&servico, &plataforma::NotificacoesFreedesktop::fechado, &aoFechar);
-    canal().definirManipuladorDoHost([](QString metodo, Json a) -> QCoro::Task<Json> {
-        if (metodo == u"limparConta") {
-            // Every notification this app delivered, photo notices or not.
-            estado().entregues.clear();
-            co_await plataforma::NotificacoesFreedesktop::instance().fecharTodas();
-            co_return Json();
-        }
-        if (metodo == u"limpar" && a.is_number_integer()) {
-            co_await tirar(a.get<qint64>());
-            co_return Json();
-        }
-        if (metodo == u"mostrar") co_return co_await mostrar(std::move(a));
-        co_return false;
-    });
-}
-
-void reiniciarParaTeste() {
-    Estado& e = estado();
-    QObject::disconnect(e.cliques);
-    QObject::disconnect(e.fechados);
-    e = Estado{};
 }
 
 } // namespace avisos_com_foto

@@ -1,7 +1,6 @@
 #include "plataforma/canal_de_metodos.h"
 
-#include <QHash>
-#include <memory>
+#include <QtGlobal>
 
 ErroDoCanal::ErroDoCanal(Tipo tipo, const QString& mensagem, const QString& codigo)
     : std::runtime_error((tipo == Tipo::semManipulador ? "MissingPluginException: " : "PlatformException: ") +
@@ -10,16 +9,29 @@ ErroDoCanal::ErroDoCanal(Tipo tipo, const QString& mensagem, const QString& codi
       _tipo(tipo), _mensagem(mensagem), _codigo(codigo) {}
 
 namespace {
-QHash<QString, std::shared_ptr<CanalDeMetodos>>& canais() {
-    static QHash<QString, std::shared_ptr<CanalDeMetodos>> c;
-    return c;
-}
+canais_de_metodos::Fonte fonteDosCanais = nullptr;
 } // namespace
 
+void canais_de_metodos::definirFonte(Fonte fonte) {
+    fonteDosCanais = fonte;
+}
+
 CanalDeMetodos& CanalDeMetodos::de(const QString& nome) {
-    auto& c = canais()[nome];
+    if (!fonteDosCanais) qFatal("method channel %s named before the root handed in its channels", qPrintable(nome));
+    return fonteDosCanais().de(nome);
+}
+
+CanalDeMetodos& CanaisDeMetodos::de(const QString& nome) {
+    auto& c = _canais[nome];
     if (!c) c = std::make_shared<CanalDeMetodos>(nome);
     return *c;
+}
+
+void CanaisDeMetodos::desligar() {
+    for (auto& c : _canais) {
+        c->_doHost = {};
+        c->_doApp = {};
+    }
 }
 
 QCoro::Task<Json> CanalDeMetodos::chamar(Manipulador m, QString canal, QString metodo, Json argumentos) {
@@ -37,11 +49,4 @@ QCoro::Task<Json> CanalDeMetodos::invocar(QString metodo, Json argumentos) {
 
 QCoro::Task<Json> CanalDeMetodos::invocarNoApp(QString metodo, Json argumentos) {
     return chamar(_doApp, _nome, std::move(metodo), std::move(argumentos));
-}
-
-void CanalDeMetodos::reiniciarParaTeste() {
-    for (auto& c : canais()) {
-        c->_doHost = {};
-        c->_doApp = {};
-    }
 }

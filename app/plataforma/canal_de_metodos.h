@@ -10,8 +10,10 @@
 #include "core/base/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class ErroDoCanal : public std::runtime_error {
@@ -33,7 +35,7 @@ class CanalDeMetodos {
 public:
     using Manipulador = std::function<QCoro::Task<Json>(QString metodo, Json argumentos)>;
 
-    // The channel of that name, created on first use.
+    // The channel of that name among the process's (the root's), created on first use.
     static CanalDeMetodos& de(const QString& nome);
 
     const QString& nome() const { return _nome; }
@@ -47,15 +49,34 @@ public:
     QCoro::Task<Json> invocarNoApp(QString metodo, Json argumentos = nullptr);
     void definirManipuladorDoApp(Manipulador m) { _doApp = std::move(m); }
 
-    // Test-only: every channel loses its handlers.
-    static void reiniciarParaTeste();
-
     explicit CanalDeMetodos(QString nome) : _nome(std::move(nome)) {}
 
 private:
     static QCoro::Task<Json> chamar(Manipulador m, QString canal, QString metodo, Json argumentos);
 
+    friend class CanaisDeMetodos;
+
     QString _nome;
     Manipulador _doHost;
     Manipulador _doApp;
 };
+
+// A set of channels by name, each made on first use and kept while the set lives.
+class CanaisDeMetodos {
+public:
+    CanalDeMetodos& de(const QString& nome);
+    // Every channel of the set loses its handlers: whoever still holds one is served no more.
+    void desligar();
+
+private:
+    QHash<QString, std::shared_ptr<CanalDeMetodos>> _canais;
+};
+
+namespace canais_de_metodos {
+
+// The process's channels sit with the root, which this layer cannot include: the root hands in
+// where they are as the library loads, before any channel is named.
+using Fonte = CanaisDeMetodos& (*)();
+void definirFonte(Fonte fonte);
+
+} // namespace canais_de_metodos

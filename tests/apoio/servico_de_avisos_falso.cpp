@@ -1,6 +1,7 @@
 #include "apoio/servico_de_avisos_falso.h"
 
-#include "plataforma/avisos_com_foto.h"
+#include "apoio/avisos_com_foto_de_teste.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QCoreApplication>
@@ -87,14 +88,13 @@ QList<ServicoDeAvisosFalso::Aviso> ServicoDeAvisosFalso::abertos() const {
 void ComAvisosNoBarramento::SetUp() {
     ASSERT_TRUE(bus.ok());
     ASSERT_TRUE(servico.ok());
-    CanalDeMetodos::reiniciarParaTeste();
-    avisos_com_foto::reiniciarParaTeste();
-    avisos_com_foto::registrar();
+    apoio::refazerCanaisDeMetodos();
+    registrarAvisosComFoto();
 }
 
 void ComAvisosNoBarramento::TearDown() {
-    avisos_com_foto::reiniciarParaTeste();
-    CanalDeMetodos::reiniciarParaTeste();
+    refazerAvisosComFoto();
+    apoio::refazerCanaisDeMetodos();
 }
 
 } // namespace apoio

@@ -1,8 +1,9 @@
 #include "main/janela_principal.h"
 
+#include "apoio/avisos_com_foto_de_teste.h"
 #include "apoio/servidor_x.h"
 #include "apoio/tarefa.h"
-#include "plataforma/avisos_com_foto.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QProcess>
@@ -29,11 +30,11 @@ JanelaNaTela janela(qint64 pid, double largura, double altura, int camada = 0) {
 }
 
 struct CanalRecursos : ::testing::Test {
-    void SetUp() override { CanalDeMetodos::reiniciarParaTeste(); }
+    void SetUp() override { apoio::refazerCanaisDeMetodos(); }
     void TearDown() override {
         janela_principal::fonteDoRetrato() = [] { return janela_principal::lerX11(); };
-        CanalDeMetodos::reiniciarParaTeste();
-        avisos_com_foto::reiniciarParaTeste();
+        apoio::refazerCanaisDeMetodos();
+        apoio::refazerAvisosComFoto();
     }
     static Json invocar(const QString& metodo) {
         return apoio::aguardar(CanalDeMetodos::de(u"lumora/recursos"_s).invocar(metodo));

@@ -6,12 +6,13 @@
 
 #include "mensagens_apoio.h"
 
+#include "apoio/avisos_com_foto_de_teste.h"
 #include "apoio/avisos_do_processo.h"
 #include "apoio/servico_de_avisos_falso.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/notificacoes.h"
-#include "plataforma/avisos_com_foto.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QWidget>
@@ -27,9 +28,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(bus.ok());
         ASSERT_TRUE(servico.ok());
-        CanalDeMetodos::reiniciarParaTeste();
-        avisos_com_foto::reiniciarParaTeste();
-        avisos_com_foto::registrar();
+        apoio::refazerCanaisDeMetodos();
+        apoio::registrarAvisosComFoto();
         MensagensBase::SetUp();
         apoio::refazerBandeja();
         janela.resize(400, 300);
@@ -40,8 +40,8 @@ protected:
     void TearDown() override {
         apoio::refazerBandeja();
         MensagensBase::TearDown();
-        avisos_com_foto::reiniciarParaTeste();
-        CanalDeMetodos::reiniciarParaTeste();
+        apoio::refazerAvisosComFoto();
+        apoio::refazerCanaisDeMetodos();
     }
 
     apoio::BarramentoPrivado& bus = apoio::BarramentoPrivado::doProcesso();

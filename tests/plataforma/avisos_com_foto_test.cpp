@@ -1,5 +1,6 @@
 #include "plataforma/avisos_com_foto.h"
 
+#include "apoio/avisos_com_foto_de_teste.h"
 #include "apoio/barramento_privado.h"
 #include "apoio/servico_de_avisos_falso.h"
 #include "apoio/tarefa.h"
@@ -193,4 +194,29 @@ TEST_F(AvisosComFotoTest, ClicksOnOtherNotificationsReachTheirOwnHandler) {
     servico.acionar(idSimples);
     ASSERT_TRUE(apoio::girarAte([&] { return cliquesSimples == 2; }));
     EXPECT_EQ(abertos.size(), 1);
+}
+
+// The root makes them again for the next case. The one let go of follows the desktop no more: a
+// click on what it delivered reaches nobody, even while its handler still serves the channel;
+// the new one, once registered, knows none of the old notices and delivers its own.
+TEST_F(AvisosComFotoTest, MadeAgainTheOldOnesNoticesReachNobody) {
+    ASSERT_TRUE(mostrar(pedido(6001, marca)));
+    const uint antigo = servico.avisos[0].id;
+    apoio::refazerAvisosComFoto();
+    servico.acionar(antigo);
+    plataforma::AvisoSimples simples(u"Atualização"_qs, u"Versão nova"_qs); // marks the click's arrival
+    int cliquesSimples = 0;
+    QObject::connect(&simples, &plataforma::AvisoSimples::clicado, [&] { ++cliquesSimples; });
+    apoio::aguardar(simples.mostrar());
+    servico.acionar(*simples.idNoServico());
+    ASSERT_TRUE(apoio::girarAte([&] { return cliquesSimples == 1; }));
+    EXPECT_TRUE(abertos.isEmpty());
+
+    apoio::registrarAvisosComFoto();
+    EXPECT_EQ(invocar(u"limpar"_qs, 6001), Json());
+    EXPECT_FALSE(servico.fechados.contains(antigo));
+    ASSERT_TRUE(mostrar(pedido(6002, marca)));
+    servico.acionar(servico.avisos.last().id);
+    ASSERT_TRUE(apoio::girarAte([&] { return abertos.size() == 1; }));
+    EXPECT_EQ(json::compacto(abertos[0]["a"]), R"({"id":6002,"marca":"0f8fad5b-d9cb-469f-a165-70867728950e"})");
 }

@@ -2,6 +2,7 @@
 
 #include "apoio/servidor_x.h"
 #include "apoio/tarefa.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QGuiApplication>
@@ -51,14 +52,14 @@ QString erroDe(const Json& argumentos) {
 class PainelDaSinapseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CanalDeMetodos::reiniciarParaTeste();
+        apoio::refazerCanaisDeMetodos();
         painel = std::make_unique<PainelDaSinapse>();
         painel->resize(168, 280);
         painel->registrarCanal();
     }
     void TearDown() override {
         painel.reset();
-        CanalDeMetodos::reiniciarParaTeste();
+        apoio::refazerCanaisDeMetodos();
     }
     std::unique_ptr<PainelDaSinapse> painel;
 };
@@ -207,7 +208,7 @@ TEST(PainelDaSinapseNoX11, OnARealXServer) {
 TEST(PainelDaSinapseNoX11Filho, FlagsAndPointer) {
     if (!qEnvironmentVariableIsSet(variavelDoFilho) || QGuiApplication::platformName() != u"xcb"_s)
         GTEST_SKIP() << "runs inside PainelDaSinapseNoX11 only";
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
     PainelDaSinapse painel;
     painel.registrarCanal();
     painel.resize(168, 280);
@@ -267,5 +268,5 @@ TEST(PainelDaSinapseNoX11Filho, FlagsAndPointer) {
     ASSERT_EQ(invocar(u"regiaoEntrada"_s, regiao({})), Json(true));
     EXPECT_TRUE(apoio::girarAte([&] { return !x.recebe(janela, 84, 10); }, 30'000));
     EXPECT_FALSE(x.recebe(janela, 84, 350));
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
 }

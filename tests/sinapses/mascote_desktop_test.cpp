@@ -10,6 +10,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/processo.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/painel_da_sinapse.h"
 #include "sinapses/sinapses_estado.h"
@@ -183,12 +184,12 @@ class JanelaDoMascoteTest : public ArquivosDoMascoteTest {
 protected:
     void SetUp() override {
         ArquivosDoMascoteTest::SetUp();
-        CanalDeMetodos::reiniciarParaTeste();
+        apoio::refazerCanaisDeMetodos();
         painel.registrarCanal();
         arquivos = std::make_shared<ArquivosDoMascote>(caminho());
     }
     void TearDown() override {
-        CanalDeMetodos::reiniciarParaTeste();
+        apoio::refazerCanaisDeMetodos();
         ArquivosDoMascoteTest::TearDown();
     }
     static Json estado(const char* humor, Json alerta = nullptr) {
@@ -239,7 +240,7 @@ TEST_F(JanelaDoMascoteTest, TheChildStartsInItsPanelWithTheStateAndAnEmptyOneIfU
     EXPECT_EQ(mortes, 0);
 
     PainelDaSinapse outro;
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
     outro.registrarCanal();
     escrever(caminho(), "{");
     aguardar(mascote_desktop::iniciarJanelaDoMascote(caminho(), &outro, [] {}));

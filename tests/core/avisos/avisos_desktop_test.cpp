@@ -3,6 +3,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,9 @@ struct HostFalso {
 class AvisosDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CanalDeMetodos::reiniciarParaTeste();
+        apoio::refazerCanaisDeMetodos();
     }
-    void TearDown() override { CanalDeMetodos::reiniciarParaTeste(); }
+    void TearDown() override { apoio::refazerCanaisDeMetodos(); }
     bool mostrar(int id, std::function<void()> tocar = {}) {
         return apoio::aguardar(a.mostrar(std::move(tocar), id, u"/tmp/a.png"_qs, u"corpo"_qs, u"titulo"_qs));
     }

@@ -1,5 +1,6 @@
 #include "core/avisos/notificacoes.h"
 
+#include "apoio/avisos_com_foto_de_teste.h"
 #include "apoio/avisos_do_processo.h"
 #include "apoio/barramento_privado.h"
 #include "apoio/formas_de_segredo.h"
@@ -10,7 +11,7 @@
 #include "core/avisos/avisos_desktop.h"
 #include "core/avisos/bandeja.h"
 #include "core/texto/redator.h"
-#include "plataforma/avisos_com_foto.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QFileInfo>
@@ -149,8 +150,8 @@ TEST_F(NotificacoesTest, AClickWithoutAnActionOfItsOwnBringsTheMainWindowForward
 }
 
 TEST_F(NotificacoesTest, FallsBackToAPlainNotificationWhenTheHostRefuses) {
-    avisos_com_foto::reiniciarParaTeste();
-    CanalDeMetodos::reiniciarParaTeste(); // a host without photo notices
+    apoio::refazerAvisosComFoto();
+    apoio::refazerCanaisDeMetodos(); // a host without photo notices
     int toques = 0;
     avisar(u"sem foto"_qs, u"Título"_qs, 4300, std::nullopt, [&] { ++toques; });
     ASSERT_EQ(servico.avisos.size(), 1);
@@ -172,8 +173,8 @@ TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicks
     EXPECT_TRUE(servico.avisos.isEmpty());
     apoio::preferir(u"avisos_desktop"_qs, std::nullopt);
 
-    avisos_com_foto::reiniciarParaTeste();
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerAvisosComFoto();
+    apoio::refazerCanaisDeMetodos();
     int toques = 0;
     avisar(u"da conta antiga"_qs, u"t"_qs, 7002, std::nullopt, [&] { ++toques; });
     ASSERT_EQ(servico.avisos.size(), 1);
@@ -189,8 +190,8 @@ TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicks
 // still be on its way. A click on what they showed reaches nobody (the desktop numbers the next
 // case's notices from the same ids), and the one on its way is not left open.
 TEST_F(NotificacoesTest, NoticesMadeAgainLetGoOfWhatTheOldOnesShowedAndWereShowing) {
-    avisos_com_foto::reiniciarParaTeste();
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerAvisosComFoto();
+    apoio::refazerCanaisDeMetodos();
     int toques = 0;
     avisar(u"antes"_qs, u"t"_qs, 4300, std::nullopt, [&] { ++toques; });
     ASSERT_TRUE(apoio::aguardar(n().avisarAtualizacao([&] { ++toques; }, u"Baixar"_qs, u"Versão 2.0"_qs)));

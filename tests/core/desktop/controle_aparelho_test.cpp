@@ -3,6 +3,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/desktop/compartilhado.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ QString falha(QCoro::Task<Json>&& t) {
 } // namespace
 
 TEST(ControleAparelho, WithoutANativeSideEveryCallFailsWithItsText) {
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
     ControleAparelho c;
     EXPECT_EQ(falha(c.agir(u"tocar"_qs, Json{{"x", 1}})),
               u"A integração nativa de controle não foi carregada.");
@@ -27,7 +28,7 @@ TEST(ControleAparelho, WithoutANativeSideEveryCallFailsWithItsText) {
 }
 
 TEST(ControleAparelho, SendsTheActionAndMapsRefusals) {
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
     Json recebido;
     QString mensagemDaRecusa;
     CanalDeMetodos::de(u"parlatro.zu/controle_aparelho"_qs)
@@ -48,7 +49,7 @@ TEST(ControleAparelho, SendsTheActionAndMapsRefusals) {
     EXPECT_EQ(falha(c.observar()), u"Controle do aparelho indisponível.");
     mensagemDaRecusa = u"tela bloqueada"_qs;
     EXPECT_EQ(falha(c.agir(u"tocar"_qs, {})), u"tela bloqueada");
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
 }
 
 TEST(Compartilhado, PendingPartsGoToTheFirstHandlerWithoutText) {

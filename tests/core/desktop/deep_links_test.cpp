@@ -2,6 +2,7 @@
 
 #include "apoio/tarefa.h"
 #include "core/avisos/push.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QCoro/QCoroFuture>
@@ -21,7 +22,7 @@ QString linkDePareamento(const QString& codigo, qsizetype tamanhoDoSegredo, cons
 
 class LinksIniciados : public ::testing::Test {
 protected:
-    void TearDown() override { CanalDeMetodos::reiniciarParaTeste(); }
+    void TearDown() override { apoio::refazerCanaisDeMetodos(); }
 
     // The case's own links.
     DeepLinks links;

@@ -6,6 +6,7 @@
 
 #include "apoio/caminhos_hostis.h"
 #include "apoio/tarefa.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QDir>
@@ -165,7 +166,7 @@ TEST_F(ArmazemDoCofreTeste, ReadsTheSettingsFileByItsBaseName) {
 }
 
 TEST(ArmazemDoCofreAndroid, FailsOnThisDesktopAndSpeaksTheChannelWhenServed) {
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
     ArmazemAndroid a(u"content://provedor/cofre"_s);
     EXPECT_THROW(aguardar(a.listar()), ErroDoCanal) << "no host serves the storage channel here";
 
@@ -194,7 +195,7 @@ TEST(ArmazemDoCofreAndroid, FailsOnThisDesktopAndSpeaksTheChannelWhenServed) {
     EXPECT_EQ(
         chamadas[4].second,
         (Json{{"uri", "content://provedor/cofre"}, {"caminho", "n.md"}, {"conteudo", "t"}, {"criar", true}}));
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "core/projetos/metricas_projeto.h"
 #include "data/store.h"
 #include "data/store_chaves.h"
+#include "apoio/canais_de_teste.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QDir>
@@ -159,7 +160,7 @@ protected:
         partes_da_raiz::refazerMissoesLongas();
         partes_da_raiz::refazerRecursosDasTarefas();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
-        CanalDeMetodos::reiniciarParaTeste();
+        apoio::refazerCanaisDeMetodos();
         qputenv("PATH", pathAntes);
         apoio::reiniciarPermissoes();
         relogio::RelogioManual::desinstalar();
@@ -894,7 +895,7 @@ TEST(RecursosDaMaquina, ALocalSampleReadsItsSourcesAndAsksTheHostForFullScreen) 
     // Without /proc there is no sample; a host that fails counts as no full screen.
     f.proc = proc.filePath(u"nada"_s);
     EXPECT_FALSE(aguardar(recursos_tarefa_longa::coletarRecursosLocais()));
-    CanalDeMetodos::reiniciarParaTeste();
+    apoio::refazerCanaisDeMetodos();
     f = antes;
     a = aguardar(recursos_tarefa_longa::coletarRecursosLocais());
     ASSERT_TRUE(a) << "this computer's own /proc";

@@ -1,10 +1,15 @@
 // The root's side of the platform kits: the opener every screen and wing hands its addresses
-// and files to (plataforma/abrir_externo.h), and the desktop's reduced-motion setting the screens
-// follow (plataforma/movimento_reduzido.h).
+// and files to (plataforma/abrir_externo.h), the desktop's reduced-motion setting the screens
+// follow (plataforma/movimento_reduzido.h), the host's side of the photo notices
+// (plataforma/avisos_com_foto.h) and the process's method channels (plataforma/canal_de_metodos.h),
+// the last two named in raiz/partes_da_plataforma.h.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_plataforma.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
+#include "plataforma/avisos_com_foto.h"
+#include "plataforma/canal_de_metodos.h"
 #include "plataforma/movimento_reduzido.h"
 
 #include <memory>
@@ -47,4 +52,44 @@ MovimentoReduzido& servicos::movimentoReduzido() {
 
 void ObjetosDaRaiz::refazerMovimentoReduzidoParaTeste() {
     movimentoDaRaiz().substituir(std::make_unique<MovimentoReduzido>());
+}
+
+namespace {
+// Made on first use; only a test's seam makes it again. The one retired follows the desktop's
+// clicks and closings no more; a handler it installed on the channel stays until the channel's
+// handlers go, and it is kept to the end of the process.
+ParteFeitaNoUso<avisos_com_foto::AvisosComFoto>& avisosComFotoDaRaiz() {
+    static ParteFeitaNoUso<avisos_com_foto::AvisosComFoto> avisos(
+        [] { return std::make_unique<avisos_com_foto::AvisosComFoto>(); },
+        [](avisos_com_foto::AvisosComFoto& aposentados) { aposentados.desligar(); }, RefeitaPor::soPorTeste);
+    return avisos;
+}
+} // namespace
+
+avisos_com_foto::AvisosComFoto& partes_da_plataforma::avisosComFoto() {
+    return *avisosComFotoDaRaiz();
+}
+
+void partes_da_plataforma::refazerAvisosComFotoParaTeste() {
+    avisosComFotoDaRaiz().refazer();
+}
+
+namespace {
+// The process's method channels: made on first use and kept for the whole process; only a test's
+// seam makes them again. The ones retired serve nobody more, and are kept to the end of the
+// process, as a call on its way, or a case, may still hold one.
+ParteFeitaNoUso<CanaisDeMetodos>& canaisDaRaiz() {
+    static ParteFeitaNoUso<CanaisDeMetodos> canais([] { return std::make_unique<CanaisDeMetodos>(); },
+                                                   [](CanaisDeMetodos& aposentados) { aposentados.desligar(); },
+                                                   RefeitaPor::soPorTeste);
+    return canais;
+}
+CanaisDeMetodos& canaisDoProcesso() {
+    return *canaisDaRaiz();
+}
+[[maybe_unused]] const bool canaisEntregues = (canais_de_metodos::definirFonte(&canaisDoProcesso), true);
+} // namespace
+
+void partes_da_plataforma::refazerCanaisDeMetodosParaTeste() {
+    canaisDaRaiz().refazer();
 }

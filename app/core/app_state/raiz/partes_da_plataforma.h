@@ -1,0 +1,23 @@
+#pragma once
+
+// The platform kits' objects the root holds beyond its hosts' ports (objetos_da_plataforma.cpp),
+// for the window's start and the tests' seams.
+
+namespace avisos_com_foto {
+class AvisosComFoto;
+}
+
+namespace partes_da_plataforma {
+
+// The host's side of the photo notices, served on its channel once registered: made on first
+// use and kept for the whole process.
+avisos_com_foto::AvisosComFoto& avisosComFoto();
+// Test-only: the next use makes a new one, unregistered; the one let go of follows the
+// desktop's clicks and closings no more. The root's own reset leaves it, as a case may reset the
+// root after registering it.
+void refazerAvisosComFotoParaTeste();
+// Test-only: the process's method channels made again, each with no handler; the ones let go of
+// serve nobody more (plataforma/canal_de_metodos.h). The root's own reset leaves them.
+void refazerCanaisDeMetodosParaTeste();
+
+} // namespace partes_da_plataforma
