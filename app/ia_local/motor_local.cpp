@@ -304,8 +304,9 @@ QString MotorLocal::explicarSaida(int codigo) const {
         .replace(u"{n}"_s, QString::number(codigo));
 }
 
-std::optional<int> MotorLocal::acharPortaLivreDeVerdade() {
+std::optional<int> MotorLocal::acharPortaLivreDeVerdade(bool comPreferida) {
     for (const int porta : {kPortaPreferida, 0}) {
+        if (porta == kPortaPreferida && !comPreferida) continue;
         QTcpServer s;
         if (s.listen(QHostAddress::LocalHost, quint16(porta))) {
             const int achada = s.serverPort();
@@ -557,7 +558,9 @@ QCoro::Task<> MotorLocal::ligar(PedidoPtr pedido, bool preferirCuda, Reavaliar r
             return true;
         };
         for (int tentativa = 0;; ++tentativa) {
-            const std::optional<int> porta = acharPortaLivre();
+            // The second try takes a port the system hands out: the preferred one is what
+            // another engine starting at the same moment reaches for too.
+            const std::optional<int> porta = acharPortaLivre(tentativa == 0);
             if (!porta)
                 throw std::runtime_error(
                     idioma::t(u"Não achei uma porta livre neste computador."_s).toStdString());

@@ -118,9 +118,10 @@ public:
     void definirErro(const QString& texto);
 
     // Replaceable for tests: the health query (status code, none on any failure) and the
-    // port finder (none when no port could be bound).
+    // port finder (none when no port could be bound; the preferred port is tried first only
+    // when `comPreferida`).
     std::function<QCoro::Task<std::optional<int>>(QString url, QString chave)> consultarSaude;
-    std::function<std::optional<int>()> acharPortaLivre;
+    std::function<std::optional<int>(bool comPreferida)> acharPortaLivre;
     // Fixed in the product; tests shorten them.
     std::chrono::milliseconds tempoParaLigar{240'000};
     std::chrono::milliseconds intervaloDeSaude{10'000};
@@ -128,7 +129,7 @@ public:
     std::chrono::milliseconds gracaAoParar{5'000};
 
     static QCoro::Task<std::optional<int>> consultarSaudeDeVerdade(QString url, QString chave);
-    static std::optional<int> acharPortaLivreDeVerdade();
+    static std::optional<int> acharPortaLivreDeVerdade(bool comPreferida = true);
     static constexpr int kPortaPreferida = 39281;
 
 Q_SIGNALS:

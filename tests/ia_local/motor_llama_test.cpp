@@ -247,9 +247,9 @@ TEST_F(MotorLlamaDeVerdade, AnEngineWhosePortWasTakenGetsAnother) {
     ASSERT_TRUE(ocupada.listen(QHostAddress::LocalHost, 0));
     std::unique_ptr<MotorLocal> m = motor();
     int vezes = 0;
-    m->acharPortaLivre = [&]() -> std::optional<int> {
+    m->acharPortaLivre = [&](bool preferida) -> std::optional<int> {
         if (vezes++ == 0) return ocupada.serverPort();
-        return MotorLocal::acharPortaLivreDeVerdade();
+        return MotorLocal::acharPortaLivreDeVerdade(preferida);
     };
     apoio::aguardar(m->ligar(pedido(escrito.caminho)));
     EXPECT_EQ(m->estado(), EstadoDoMotor::ligado) << m->erro().toStdString();

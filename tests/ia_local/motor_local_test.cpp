@@ -155,19 +155,23 @@ TEST_F(MotorLocalComSubstituto, PortaTomadaAntesDoMotorGanhaOutraUmaVez) {
     const int tomada = ocupante.serverPort();
     auto m = motor();
     int procuras = 0;
-    m->acharPortaLivre = [&]() -> std::optional<int> {
+    QList<bool> comPreferida;
+    m->acharPortaLivre = [&](bool preferida) -> std::optional<int> {
         ++procuras;
-        return procuras == 1 ? tomada : MotorLocal::acharPortaLivreDeVerdade();
+        comPreferida << preferida;
+        return procuras == 1 ? tomada : MotorLocal::acharPortaLivreDeVerdade(preferida);
     };
     ASSERT_EQ(ligar(*m, pedido()), u""_s);
     EXPECT_EQ(procuras, 2);
+    EXPECT_EQ(comPreferida, (QList<bool>{true, false}))
+        << "the second try does not reach again for the port others reach for";
     EXPECT_NE(m->porta(), tomada);
     apoio::aguardar(m->desligar());
 
     // Only once: a second taken port is the exit it is.
-    m->acharPortaLivre = [&]() -> std::optional<int> { return tomada; };
+    m->acharPortaLivre = [&](bool) -> std::optional<int> { return tomada; };
     EXPECT_EQ(ligar(*m, pedido()), u"O motor parou (código 1). Veja o registro do motor."_s);
-    m->acharPortaLivre = [] { return std::optional<int>(); };
+    m->acharPortaLivre = [](bool) { return std::optional<int>(); };
     EXPECT_EQ(ligar(*m, pedido()), u"Não achei uma porta livre neste computador."_s);
 }
 
