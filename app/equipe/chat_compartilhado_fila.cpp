@@ -169,11 +169,13 @@ QCoro::Task<> ChatCompartilhado::_esperarAVez(QString conversaId, QString sala, 
     _esperandoAVez.insert(fid);
     const QPointer<ChatCompartilhado> eu = this;
     const ContaDaSala conta(_store());
+    // An engine stopped (one made again in its place) asks for no more turns.
+    const quint64 geracao = _geracaoDasTarefas;
     const auto terminar = qScopeGuard([eu, fid] {
         if (eu) eu->_esperandoAVez.remove(fid);
     });
     int falhas = 0;
-    while (eu && conta.assinada() && conta.mesma()) {
+    while (eu && eu->_geracaoDasTarefas == geracao && conta.assinada() && conta.mesma()) {
         Json resposta;
         std::optional<QString> recusa;
         try {
@@ -197,7 +199,7 @@ QCoro::Task<> ChatCompartilhado::_esperarAVez(QString conversaId, QString sala, 
             co_await std::move(marcando);
             co_return;
         }
-        if (!eu || !conta.mesma()) co_return;
+        if (!eu || eu->_geracaoDasTarefas != geracao || !conta.mesma()) co_return;
         if (!resposta.is_object()) {
             ++falhas;
             co_await relogio::esperar(falhas <= 5 ? 2'000 * falhas : 15'000);
