@@ -232,6 +232,38 @@ TEST_F(VezNaSalaCompartilhada, BehindAnotherPromptItWaitsWithOneWaiterAndItsPosi
         << "the held request woke when the queue moved";
 }
 
+// An engine stopped while a prompt waits (one made again in its place) asks for no more turns
+// once the held request comes back, and answers none when the queue moves.
+TEST_F(VezNaSalaCompartilhada, AStoppedEngineAsksForNoMoreTurnsAndAnswersNone) {
+    conta.equipes.pedidos.append(Json{{"id", "fila-do-bruno"},
+                                      {"sala_id", json::js(sala)},
+                                      {"mensagem_id", "m-do-bruno"},
+                                      {"autor_id", json::js(kBruno)},
+                                      {"estado", "na_fila"},
+                                      {"executor", "cliente"}});
+    transporte->passos = {evento(LlmEvent::delta(u"Verde"_s)), evento(LlmEvent::done(std::nullopt))};
+    EXPECT_EQ(aguardar(estado().envio().enviarEm(conversaId, kPergunta)), ResultadoEnvio::enviado);
+    QString fid;
+    ate([&] {
+        for (const Json& p : pedidosDaSala())
+            if (p.value("autor_id", Json()) == json::js(kAna)) fid = json::formaDeTexto(p["id"]);
+        return !fid.isEmpty() && pedidosEm(u"/fila/"_s + fid + u"/vez"_s).size() == 1;
+    });
+    ChatCompartilhado& velho = servicos::chatCompartilhado();
+    partes_da_raiz::refazerChatCompartilhado();
+    ASSERT_NE(&velho, &servicos::chatCompartilhado());
+    // The held request ends with the place; the stopped engine's wait ends with it.
+    avancar(20'000);
+    ate([&] { return !velho.esperandoAVez(fid); });
+    avancar(20'000);
+    girar();
+    EXPECT_EQ(pedidosEm(u"/fila/"_s + fid + u"/vez"_s).size(), 1u) << "the stopped engine asked again";
+    conta.equipes.pedidos.first()["estado"] = "concluido";
+    conta.equipes.mudou();
+    girar();
+    EXPECT_TRUE(transporte->modelos.isEmpty()) << "the stopped engine answered the turn";
+}
+
 // A turn request the server refuses (not this person's, or gone) ends the wait without an
 // answer; other failures are asked again after the back-off.
 TEST_F(VezNaSalaCompartilhada, ARefusedTurnEndsTheWaitAndAFailureIsAskedAgainAfterTheBackOff) {
