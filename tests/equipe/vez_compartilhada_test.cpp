@@ -82,6 +82,25 @@ protected:
 
     QString sala;
     QString conversaId;
+    // Bruno asked first, from his desktop, which answers it; Ana's prompt then waits behind his
+    // with its first turn request held by the server. The id of her request in the queue.
+    QString perguntarAtrasDoBruno() {
+        conta.equipes.pedidos.append(Json{{"id", "fila-do-bruno"},
+                                          {"sala_id", json::js(sala)},
+                                          {"mensagem_id", "m-do-bruno"},
+                                          {"autor_id", json::js(kBruno)},
+                                          {"estado", "na_fila"},
+                                          {"executor", "cliente"}});
+        transporte->passos = {evento(LlmEvent::delta(u"Verde"_s)), evento(LlmEvent::done(std::nullopt))};
+        EXPECT_EQ(aguardar(estado().envio().enviarEm(conversaId, kPergunta)), ResultadoEnvio::enviado);
+        QString fid;
+        ate([&] {
+            for (const Json& p : pedidosDaSala())
+                if (p.value("autor_id", Json()) == json::js(kAna)) fid = json::formaDeTexto(p["id"]);
+            return !fid.isEmpty() && pedidosEm(u"/fila/"_s + fid + u"/vez"_s).size() == 1;
+        });
+        return fid;
+    }
 };
 
 TEST_F(VezNaSalaCompartilhada, APromptWaitsForItsTurnAndIsAnsweredOnceOnThisDesktop) {
@@ -186,21 +205,7 @@ TEST_F(VezNaSalaCompartilhada, APromptOnItsWayIsNotSentAgainWhenTheRoomOpens) {
 // Waiting behind someone else's prompt: the position is kept for the status bar, and a
 // second waiter for the same request is not started.
 TEST_F(VezNaSalaCompartilhada, BehindAnotherPromptItWaitsWithOneWaiterAndItsPosition) {
-    // Bruno asked first, from his desktop, which answers it.
-    conta.equipes.pedidos.append(Json{{"id", "fila-do-bruno"},
-                                      {"sala_id", json::js(sala)},
-                                      {"mensagem_id", "m-do-bruno"},
-                                      {"autor_id", json::js(kBruno)},
-                                      {"estado", "na_fila"},
-                                      {"executor", "cliente"}});
-    transporte->passos = {evento(LlmEvent::delta(u"Verde"_s)), evento(LlmEvent::done(std::nullopt))};
-    EXPECT_EQ(aguardar(estado().envio().enviarEm(conversaId, kPergunta)), ResultadoEnvio::enviado);
-    QString fid;
-    ate([&] {
-        for (const Json& p : pedidosDaSala())
-            if (p.value("autor_id", Json()) == json::js(kAna)) fid = json::formaDeTexto(p["id"]);
-        return !fid.isEmpty() && pedidosEm(u"/fila/"_s + fid + u"/vez"_s).size() == 1;
-    });
+    const QString fid = perguntarAtrasDoBruno();
     // Not its turn: the server holds the request its 20 s, then tells the place.
     EXPECT_EQ(servicos::chatCompartilhado().posicaoNaFila(fid), 0);
     avancar(20'000);
@@ -235,20 +240,7 @@ TEST_F(VezNaSalaCompartilhada, BehindAnotherPromptItWaitsWithOneWaiterAndItsPosi
 // An engine stopped while a prompt waits (one made again in its place) asks for no more turns
 // once the held request comes back, and answers none when the queue moves.
 TEST_F(VezNaSalaCompartilhada, AStoppedEngineAsksForNoMoreTurnsAndAnswersNone) {
-    conta.equipes.pedidos.append(Json{{"id", "fila-do-bruno"},
-                                      {"sala_id", json::js(sala)},
-                                      {"mensagem_id", "m-do-bruno"},
-                                      {"autor_id", json::js(kBruno)},
-                                      {"estado", "na_fila"},
-                                      {"executor", "cliente"}});
-    transporte->passos = {evento(LlmEvent::delta(u"Verde"_s)), evento(LlmEvent::done(std::nullopt))};
-    EXPECT_EQ(aguardar(estado().envio().enviarEm(conversaId, kPergunta)), ResultadoEnvio::enviado);
-    QString fid;
-    ate([&] {
-        for (const Json& p : pedidosDaSala())
-            if (p.value("autor_id", Json()) == json::js(kAna)) fid = json::formaDeTexto(p["id"]);
-        return !fid.isEmpty() && pedidosEm(u"/fila/"_s + fid + u"/vez"_s).size() == 1;
-    });
+    const QString fid = perguntarAtrasDoBruno();
     ChatCompartilhado& velho = servicos::chatCompartilhado();
     partes_da_raiz::refazerChatCompartilhado();
     ASSERT_NE(&velho, &servicos::chatCompartilhado());
