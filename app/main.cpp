@@ -2,6 +2,7 @@
 
 #include "core/app_state/diagnosticos_da_raiz.h"
 #include "core/app_state/idioma_da_raiz.h"
+#include "core/app_state/raiz/partes_da_plataforma.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/base/depuracao.h"
@@ -138,7 +139,8 @@ extern "C" int lumora_main(int argc, char** argv) {
             // boot hands its link over (kept until the window takes links) instead of opening
             // a second window on the same home. A launch that won the socket a moment earlier
             // (or one still busy with its own boot) takes this one's link the same way.
-            if (!InstanciaUnica::instance().servir(nullptr) && instancia_unica::janelaPrincipalResponde()) {
+            if (!partes_da_plataforma::instanciaUnica().servir(nullptr) &&
+                instancia_unica::janelaPrincipalResponde()) {
                 if (!instancia_unica::entregar(link, 15'000))
                     depuracao::escrever(
                         QStringLiteral("[instancia] a janela aberta não respondeu; este início termina"));

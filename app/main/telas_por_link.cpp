@@ -7,6 +7,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_plataforma.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
@@ -254,7 +255,7 @@ void ligarLinks(QStringList argumentos) {
         u"[deep-links] nao abri o link do lancamento: "_s);
     pushDaRaiz().abrirLink = [](QString link) { abrirLinkDoAvisoParaTeste(link); };
     // The channel's handler is in place: later launches may hand their links over now.
-    InstanciaUnica::instance().servir(&receberDeOutroLancamento);
+    partes_da_plataforma::instanciaUnica().servir(&receberDeOutroLancamento);
 }
 
 } // namespace telas_por_link

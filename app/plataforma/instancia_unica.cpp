@@ -11,10 +11,10 @@
 
 #include <fcntl.h>
 #include <mutex>
-#include <utility>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -93,11 +93,6 @@ bool sozinhoNaCasa(const QString& pasta) {
 }
 
 } // namespace instancia_unica
-
-InstanciaUnica& InstanciaUnica::instance() {
-    static InstanciaUnica i;
-    return i;
-}
 
 bool InstanciaUnica::servindo() const {
     return _servidor && _servidor->isListening();
@@ -181,7 +176,7 @@ void InstanciaUnica::_ler(QLocalSocket* par) {
     _entregarRecebido(link);
 }
 
-void InstanciaUnica::reiniciarParaTeste() {
+void InstanciaUnica::pararDeServir() {
     if (_servidor) {
         const QString caminho = _servidor->fullServerName();
         _servidor->close();

@@ -34,10 +34,12 @@ bool sozinhoNaCasa(const QString& pasta);
 
 } // namespace instancia_unica
 
+// The socket's side in the running main window. The process holds one, made by the root
+// (core/app_state/raiz/partes_da_plataforma.h) on the main start's first use.
 class InstanciaUnica : public QObject {
     Q_OBJECT
 public:
-    static InstanciaUnica& instance();
+    InstanciaUnica() = default;
 
     // Starts taking links from later launches; each link goes to `aoReceber`, an empty one
     // for a launch that carried none. Without a receiver yet (a start that claims the socket
@@ -49,11 +51,11 @@ public:
     bool servir(std::function<void(QString link)> aoReceber);
     bool servindo() const;
 
-    // Test-only: stops serving and removes the socket.
-    void reiniciarParaTeste();
+    // Stops serving: the socket is closed and removed; the receiver and the links that waited
+    // for one are dropped.
+    void pararDeServir();
 
 private:
-    InstanciaUnica() = default;
     void _aceitar();
     void _ler(QLocalSocket* par);
 

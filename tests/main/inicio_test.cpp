@@ -1,6 +1,6 @@
 #include "apoio/avisos_do_processo.h"
-#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/banco_de_teste.h"
+#include "apoio/diagnosticos_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "main/inicio.h"
 
@@ -16,6 +16,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_plataforma.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -135,7 +136,7 @@ struct Inicio : ::testing::Test {
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }
     static void reiniciarLinks() {
-        InstanciaUnica::instance().reiniciarParaTeste();
+        partes_da_plataforma::refazerInstanciaUnicaParaTeste();
         objetos_da_janela::daRaiz().refazerDeepLinksParaTeste();
         servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         pushDaRaiz().abrirLink = nullptr;
@@ -576,7 +577,7 @@ TEST_F(Inicio, ConversationLinksOpenFromTheLaunchAndFromALaterLaunch) {
     ASSERT_TRUE(apoio::girarAte([] {
         return AvisoNoTopo::avisosVisiveis().contains(QString::fromUtf16(telas_por_link::kConversaAberta));
     }));
-    ASSERT_TRUE(InstanciaUnica::instance().servindo());
+    ASSERT_TRUE(partes_da_plataforma::instanciaUnica().servindo());
     AvisoNoTopo::esconderAvisos();
 
     QByteArray erro;
@@ -616,7 +617,7 @@ TEST_F(Inicio, ConversationLinksOpenFromTheLaunchAndFromALaterLaunch) {
 // person first, and a refusal accepts nothing.
 TEST_F(Inicio, UpdateAndPairingLinksFromALaterLaunch) {
     ASSERT_TRUE(iniciar({}));
-    ASSERT_TRUE(apoio::girarAte([] { return InstanciaUnica::instance().servindo(); }));
+    ASSERT_TRUE(apoio::girarAte([] { return partes_da_plataforma::instanciaUnica().servindo(); }));
     // Update links among the launch arguments are not acted on; handed over they are.
     EXPECT_EQ(lancarDeNovo(u"lumora://atualizar"_qs), 0);
     ASSERT_TRUE(apoio::girarAte([&] { return telas_por_link::telaDaAtualizacao(janela) != nullptr; }));
@@ -645,7 +646,7 @@ TEST_F(Inicio, UpdateAndPairingLinksFromALaterLaunch) {
 // the tray or minimised, comes back to the front.
 TEST_F(Inicio, ALaterLaunchWithoutALinkRaisesTheRunningWindow) {
     ASSERT_TRUE(iniciar({}));
-    ASSERT_TRUE(apoio::girarAte([] { return InstanciaUnica::instance().servindo(); }));
+    ASSERT_TRUE(apoio::girarAte([] { return partes_da_plataforma::instanciaUnica().servindo(); }));
     ASSERT_TRUE(apoio::girarAte([&] { return janela->isVisible(); }));
     janela->hide();
     QByteArray erro;
@@ -667,7 +668,7 @@ TEST_F(Inicio, AFloatingChatTakesNoLinks) {
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(objetos_da_janela::daRaiz().deepLinks().iniciado());
-    EXPECT_FALSE(InstanciaUnica::instance().servindo());
+    EXPECT_FALSE(partes_da_plataforma::instanciaUnica().servindo());
     EXPECT_EQ(aberta(), std::optional(u"c1"_qs));
     relogio::RelogioManual::desinstalar();
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -17,20 +18,21 @@
 
 namespace {
 
-// Every case gets its own private runtime folder, so no socket of a real session is touched.
+// Every case gets its own private runtime folder, so no socket of a real session is touched,
+// and its own socket object.
 struct InstanciaUnicaTest : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(execucao.isValid());
         antes = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execucao.path()));
-        InstanciaUnica::instance().reiniciarParaTeste();
+        instancia.emplace();
     }
     void TearDown() override {
-        InstanciaUnica::instance().reiniciarParaTeste();
+        instancia.reset();
         qputenv("XDG_RUNTIME_DIR", antes);
     }
     bool servir() {
-        return InstanciaUnica::instance().servir([this](QString link) { recebidos << link; });
+        return instancia->servir([this](QString link) { recebidos << link; });
     }
     // A peer in this process, without blocking: writes `bytes` and collects the answer.
     QByteArray enviar(const QByteArray& bytes, bool* fechou = nullptr) {
@@ -50,6 +52,7 @@ struct InstanciaUnicaTest : ::testing::Test {
 
     QTemporaryDir execucao;
     QByteArray antes;
+    std::optional<InstanciaUnica> instancia;
     QStringList recebidos;
 };
 
@@ -57,7 +60,7 @@ struct InstanciaUnicaTest : ::testing::Test {
 
 TEST_F(InstanciaUnicaTest, ALinkLineIsTakenAnsweredAndHandedOn) {
     ASSERT_TRUE(servir());
-    EXPECT_TRUE(InstanciaUnica::instance().servindo());
+    EXPECT_TRUE(instancia->servindo());
     const QString link = u"lumora://conversa/3f2a9c1e-8b7d-4e6f-9a1b-2c3d4e5f6a7b"_qs;
     EXPECT_EQ(enviar(link.toUtf8() + '\n'), "ok\n");
     EXPECT_EQ(recebidos, QStringList{link});
@@ -73,27 +76,43 @@ TEST_F(InstanciaUnicaTest, ALinkLineIsTakenAnsweredAndHandedOn) {
 // at once, and their links wait, in order, for the receiver the window gives later. A flood
 // of launches keeps only the last few; another claim by the same process only sets the receiver.
 TEST_F(InstanciaUnicaTest, LinksThatArriveBeforeTheReceiverWaitForIt) {
-    ASSERT_TRUE(InstanciaUnica::instance().servir(nullptr));
-    EXPECT_TRUE(InstanciaUnica::instance().servindo());
+    ASSERT_TRUE(instancia->servir(nullptr));
+    EXPECT_TRUE(instancia->servindo());
     EXPECT_EQ(enviar("lumora://atualizar\n"), "ok\n");
     EXPECT_EQ(enviar("\n"), "ok\n");
     EXPECT_TRUE(recebidos.isEmpty());
-    EXPECT_TRUE(InstanciaUnica::instance().servir(nullptr)) << "still serving, still waiting";
+    EXPECT_TRUE(instancia->servir(nullptr)) << "still serving, still waiting";
     ASSERT_TRUE(servir());
     EXPECT_EQ(recebidos, (QStringList{u"lumora://atualizar"_qs, QString()}));
     // From now on each link goes straight to the receiver, and only once.
     EXPECT_EQ(enviar("lumora://conversa/x\n"), "ok\n");
     EXPECT_EQ(recebidos, (QStringList{u"lumora://atualizar"_qs, QString(), u"lumora://conversa/x"_qs}));
 
-    InstanciaUnica::instance().reiniciarParaTeste();
+    instancia->pararDeServir();
     recebidos.clear();
-    ASSERT_TRUE(InstanciaUnica::instance().servir(nullptr));
+    ASSERT_TRUE(instancia->servir(nullptr));
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(enviar("lumora://n/" + QByteArray::number(i) + '\n'), "ok\n");
     ASSERT_TRUE(servir());
     ASSERT_EQ(recebidos.size(), 32);
     EXPECT_EQ(recebidos.first(), u"lumora://n/8"_qs);
     EXPECT_EQ(recebidos.last(), u"lumora://n/39"_qs);
+}
+
+// A window that stops serving leaves no socket behind, nor anything of what waited: the next
+// launch finds nobody, and a later claim by this process starts from nothing.
+TEST_F(InstanciaUnicaTest, StoppingRemovesTheSocketAndDropsWhatWaited) {
+    ASSERT_TRUE(instancia->servir(nullptr));
+    EXPECT_EQ(enviar("lumora://atualizar\n"), "ok\n");
+    instancia->pararDeServir();
+    EXPECT_FALSE(instancia->servindo());
+    EXPECT_FALSE(QFile::exists(instancia_unica::caminhoDoSoquete()));
+    EXPECT_FALSE(instancia_unica::janelaPrincipalResponde(200));
+    ASSERT_TRUE(instancia->servir(nullptr));
+    ASSERT_TRUE(servir());
+    EXPECT_TRUE(recebidos.isEmpty()) << recebidos.join(u' ').toStdString();
+    EXPECT_EQ(enviar("lumora://conversa/y\n"), "ok\n");
+    EXPECT_EQ(recebidos, QStringList{u"lumora://conversa/y"_qs});
 }
 
 TEST_F(InstanciaUnicaTest, AnOverlongLineIsDroppedWithoutAnAnswer) {
@@ -113,7 +132,7 @@ TEST_F(InstanciaUnicaTest, ALiveSocketIsLeftAloneAndAStaleOneIsReplaced) {
         QLocalServer outro;
         ASSERT_TRUE(outro.listen(caminho));
         EXPECT_FALSE(servir());
-        EXPECT_FALSE(InstanciaUnica::instance().servindo());
+        EXPECT_FALSE(instancia->servindo());
         EXPECT_TRUE(outro.isListening());
     }
     // A bound socket whose process is gone: the file stays, nobody answers.

@@ -7,12 +7,13 @@
 // other through marks kept by the stand-in's control routes.
 
 #include "apoio/avisos_do_processo.h"
-#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/banco_de_teste.h"
+#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/partes_da_plataforma.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
@@ -279,7 +280,7 @@ protected:
         refazerParteDaRaiz<StatusDasConversas>();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();
-        InstanciaUnica::instance().reiniciarParaTeste();
+        partes_da_plataforma::refazerInstanciaUnicaParaTeste();
         objetos_da_janela::daRaiz().refazerDeepLinksParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }

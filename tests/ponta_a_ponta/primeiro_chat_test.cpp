@@ -6,15 +6,16 @@
 // main window under capturas/ponta_a_ponta/.
 
 #include "apoio/avisos_do_processo.h"
-#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/captura.h"
+#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/partes_da_plataforma.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -314,7 +315,7 @@ protected:
         refazerParteDaRaiz<StatusDasConversas>();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();
-        InstanciaUnica::instance().reiniciarParaTeste();
+        partes_da_plataforma::refazerInstanciaUnicaParaTeste();
         objetos_da_janela::daRaiz().refazerDeepLinksParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }

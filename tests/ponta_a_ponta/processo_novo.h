@@ -5,13 +5,14 @@
 // behind are dropped and the vault is the desktop's, on a service name of the run.
 
 #include "apoio/avisos_do_processo.h"
-#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/banco_de_teste.h"
+#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_plataforma.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
@@ -54,7 +55,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     refazerParteDaRaiz<StatusDasConversas>();
     apoio::refazerDiagnosticos();
     servicos::updater().trabalhoEmCurso = nullptr;
-    InstanciaUnica::instance().reiniciarParaTeste();
+    partes_da_plataforma::refazerInstanciaUnicaParaTeste();
     objetos_da_janela::daRaiz().refazerDeepLinksParaTeste();
     servicos_ui::destinoDosAvisos() = ServicosDoDestino();
     pushDaRaiz().abrirLink = nullptr;

@@ -6,14 +6,15 @@
 // view says so. Pictures go under capturas/ponta_a_ponta/.
 
 #include "apoio/avisos_do_processo.h"
-#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/captura.h"
+#include "apoio/diagnosticos_de_teste.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/raiz/partes_da_plataforma.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
@@ -89,8 +90,9 @@ QByteArray eventoDeTexto(const QString& texto) {
 QList<apoio::Pedaco> respostaSegura(std::shared_ptr<apoio::Comporta> comporta) {
     const QByteArray fim =
         "data: " +
-        json::bytes(Json{{"choices", Json::array({Json{
-                                         {"index", 0}, {"delta", Json::object()}, {"finish_reason", "stop"}}})}}) +
+        json::bytes(
+            Json{{"choices",
+                  Json::array({Json{{"index", 0}, {"delta", Json::object()}, {"finish_reason", "stop"}}})}}) +
         "\n\n";
     return {apoio::Pedaco{0, eventoDeTexto(kInicioCortado + u' '), {}},
             apoio::Pedaco{0, eventoDeTexto(kFimCortado), comporta}, apoio::Pedaco{0, fim, {}},
@@ -164,7 +166,7 @@ protected:
         apoio::refazerDiagnosticos();
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();
-        InstanciaUnica::instance().reiniciarParaTeste();
+        partes_da_plataforma::refazerInstanciaUnicaParaTeste();
         objetos_da_janela::daRaiz().refazerDeepLinksParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }
@@ -227,7 +229,8 @@ TEST_F(RespostaCortada, AnAnswerKilledMidStreamIsClosedAtTheNextStartWithItsText
     auto comporta = std::make_shared<apoio::Comporta>();
     apoio::ServidorSimulado provedor;
     provedor.roteirizar("GET", u"/v1/models"_qs, [](const apoio::PedidoGravado&) {
-        return apoio::Roteiro::json(200, R"({"object":"list","data":[{"id":"modelo-corte","object":"model"}]})");
+        return apoio::Roteiro::json(200,
+                                    R"({"object":"list","data":[{"id":"modelo-corte","object":"model"}]})");
     });
     provedor.roteirizar("POST", u"/v1/chat/completions"_qs, [comporta](const apoio::PedidoGravado& g) {
         apoio::Roteiro r;

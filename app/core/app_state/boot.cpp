@@ -12,6 +12,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_plataforma.h"
 #include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -130,7 +131,7 @@ QCoro::Task<> AppState::boot() {
     assincrono::soltar(servicos::projetos().conferirPastas(), u"[projetos] pastas: "_qs);
     lista().restaurarResumos();
     // Answers a stopped run left streaming are closed before any list or task reads them.
-    co_await execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance());
+    co_await execucoes_interrompidas::recuperar(servicos::db(), partes_da_plataforma::instanciaUnica());
 
     servicos::chavesConhecidas().carregarDaLoja();
 

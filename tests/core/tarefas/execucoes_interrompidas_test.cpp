@@ -44,7 +44,7 @@ protected:
         gravar(mensagem(u"pronta"_qs, u"assistant"_qs, u"completed"_qs, u"Fim."_qs, 50));
     }
     void TearDown() override {
-        InstanciaUnica::instance().reiniciarParaTeste();
+        instancia.pararDeServir();
         janela_secundaria::desmarcarParaTeste();
         apoio::reiniciarBanco();
         relogio::RelogioManual::desinstalar();
@@ -76,13 +76,14 @@ protected:
     QTemporaryDir pasta;
     QTemporaryDir execucao;
     QByteArray runtimeAntes;
+    // This process's single-instance socket, serving only where a case makes it.
+    InstanciaUnica instancia;
 };
 
 } // namespace
 
 TEST_F(ExecucoesInterrompidas, TheStartClosesEveryAnswerLeftStreamingAndKeepsItsText) {
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
-              2);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), instancia)), 2);
     for (const QString& id : {u"cortada"_qs, u"vazia"_qs}) {
         const Message m = lida(id);
         EXPECT_EQ(m.status, u"blocked") << id.toStdString();
@@ -95,15 +96,15 @@ TEST_F(ExecucoesInterrompidas, TheStartClosesEveryAnswerLeftStreamingAndKeepsIts
     EXPECT_EQ(lida(u"pedido"_qs).updatedAt, 100);
     EXPECT_TRUE(apoio::aguardar(servicos::db().listMessagesEmAndamento()).isEmpty());
     // A second start finds nothing left to close.
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
-              0);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), instancia)), 0);
 }
 
 // Run as a second process by the test below: another main window of this person, serving
 // the single-instance socket until it is killed (it never takes the home's lock).
 TEST(ExecucoesInterrompidasFilho, ServesTheSocketAndKeepsRunning) {
     if (qEnvironmentVariable(kVarDoServidor).isEmpty()) GTEST_SKIP() << "só como segundo processo";
-    if (!InstanciaUnica::instance().servir([](QString) {})) GTEST_FAIL() << "não consegui servir";
+    InstanciaUnica instancia;
+    if (!instancia.servir([](QString) {})) GTEST_FAIL() << "não consegui servir";
     std::fputs("pronto\n", stdout);
     std::fflush(stdout);
     apoio::girarAte([] { return false; }, 600'000);
@@ -115,8 +116,7 @@ TEST(ExecucoesInterrompidasFilho, ServesTheSocketAndKeepsRunning) {
 TEST_F(ExecucoesInterrompidas, NothingIsClosedWhileAnotherMainWindowMayStillBeStreaming) {
     const QStringList antes = estados();
     janela_secundaria::marcarJanelaSecundaria();
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
-              0);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), instancia)), 0);
     janela_secundaria::desmarcarParaTeste();
 
     QProcess outra;
@@ -134,18 +134,16 @@ TEST_F(ExecucoesInterrompidas, NothingIsClosedWhileAnotherMainWindowMayStillBeSt
         },
         240'000));
     ASSERT_TRUE(saida.contains("pronto\n")) << saida.constData() << outra.readAllStandardError().constData();
-    EXPECT_FALSE(InstanciaUnica::instance().servir([](QString) {})) << "the other window holds the socket";
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
-              0);
+    EXPECT_FALSE(instancia.servir([](QString) {})) << "the other window holds the socket";
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), instancia)), 0);
     EXPECT_EQ(estados(), antes);
 
     // That window is gone and this start serves the socket itself: it closes them.
     ::kill(pid_t(outra.processId()), SIGKILL);
     ASSERT_TRUE(outra.waitForFinished(60'000));
-    ASSERT_TRUE(InstanciaUnica::instance().servir(nullptr));
+    ASSERT_TRUE(instancia.servir(nullptr));
     ASSERT_TRUE(instancia_unica::janelaPrincipalResponde());
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
-              2);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), instancia)), 2);
     EXPECT_EQ(lida(u"cortada"_qs).status, u"blocked");
     // The home's lock is taken for this process's life.
     EXPECT_TRUE(QFileInfo::exists(QDir(pasta.path()).filePath(u"lumora.trava"_qs)));
@@ -157,7 +155,8 @@ TEST(ExecucoesInterrompidasFilho, StartsOnTheHomeAndKeepsRunning) {
     const QString pasta = qEnvironmentVariable(kVarDoFilho);
     if (pasta.isEmpty()) GTEST_SKIP() << "só como segundo processo";
     apoio::reiniciarBanco({pasta});
-    apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance()), 600'000);
+    const InstanciaUnica instancia;
+    apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), instancia), 600'000);
     std::fputs("pronto\n", stdout);
     std::fflush(stdout);
     apoio::girarAte([] { return false; }, 600'000);
@@ -187,14 +186,12 @@ TEST_F(ExecucoesInterrompidas, AStoppedProgramOnTheSameHomeKeepsItsStreamingAnsw
     const QStringList antes = estados();
     ASSERT_EQ(::kill(pid_t(filho.processId()), SIGSTOP), 0);
 
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
-              0);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), instancia)), 0);
     EXPECT_EQ(estados(), antes);
 
     // The program is gone: the next start closes them.
     ::kill(pid_t(filho.processId()), SIGKILL);
     ASSERT_TRUE(filho.waitForFinished(60'000));
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
-              2);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), instancia)), 2);
     EXPECT_EQ(lida(u"cortada"_qs).status, u"blocked");
 }

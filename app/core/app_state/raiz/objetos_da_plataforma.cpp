@@ -1,8 +1,9 @@
 // The root's side of the platform kits: the opener every screen and wing hands its addresses
 // and files to (plataforma/abrir_externo.h), the desktop's reduced-motion setting the screens
 // follow (plataforma/movimento_reduzido.h), the host's side of the photo notices
-// (plataforma/avisos_com_foto.h) and the process's method channels (plataforma/canal_de_metodos.h),
-// the last two named in raiz/partes_da_plataforma.h.
+// (plataforma/avisos_com_foto.h), the process's method channels (plataforma/canal_de_metodos.h)
+// and the single-instance socket (plataforma/instancia_unica.h), the last three named in
+// raiz/partes_da_plataforma.h.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/raiz/partes_da_plataforma.h"
@@ -10,6 +11,7 @@
 #include "core/app_state/servicos.h"
 #include "plataforma/avisos_com_foto.h"
 #include "plataforma/canal_de_metodos.h"
+#include "plataforma/instancia_unica.h"
 #include "plataforma/movimento_reduzido.h"
 
 #include <memory>
@@ -79,9 +81,9 @@ namespace {
 // seam makes them again. The ones retired serve nobody more, and are kept to the end of the
 // process, as a call on its way, or a case, may still hold one.
 ParteFeitaNoUso<CanaisDeMetodos>& canaisDaRaiz() {
-    static ParteFeitaNoUso<CanaisDeMetodos> canais([] { return std::make_unique<CanaisDeMetodos>(); },
-                                                   [](CanaisDeMetodos& aposentados) { aposentados.desligar(); },
-                                                   RefeitaPor::soPorTeste);
+    static ParteFeitaNoUso<CanaisDeMetodos> canais(
+        [] { return std::make_unique<CanaisDeMetodos>(); },
+        [](CanaisDeMetodos& aposentados) { aposentados.desligar(); }, RefeitaPor::soPorTeste);
     return canais;
 }
 CanaisDeMetodos& canaisDoProcesso() {
@@ -92,4 +94,23 @@ CanaisDeMetodos& canaisDoProcesso() {
 
 void partes_da_plataforma::refazerCanaisDeMetodosParaTeste() {
     canaisDaRaiz().refazer();
+}
+
+namespace {
+// Only a test's seam makes it again; the one retired serves no more and is kept to the end of
+// the process, as a peer's read under way may still finish on it.
+ParteFeitaNoUso<InstanciaUnica>& instanciaDaRaiz() {
+    static ParteFeitaNoUso<InstanciaUnica> instancia(
+        [] { return std::make_unique<InstanciaUnica>(); },
+        [](InstanciaUnica& aposentada) { aposentada.pararDeServir(); }, RefeitaPor::soPorTeste);
+    return instancia;
+}
+} // namespace
+
+InstanciaUnica& partes_da_plataforma::instanciaUnica() {
+    return *instanciaDaRaiz();
+}
+
+void partes_da_plataforma::refazerInstanciaUnicaParaTeste() {
+    instanciaDaRaiz().refazer();
 }

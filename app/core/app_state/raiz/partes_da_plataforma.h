@@ -3,6 +3,8 @@
 // The platform kits' objects the root holds beyond its hosts' ports (objetos_da_plataforma.cpp),
 // for the window's start and the tests' seams.
 
+class InstanciaUnica;
+
 namespace avisos_com_foto {
 class AvisosComFoto;
 }
@@ -19,5 +21,14 @@ void refazerAvisosComFotoParaTeste();
 // Test-only: the process's method channels made again, each with no handler; the ones let go of
 // serve nobody more (plataforma/canal_de_metodos.h). The root's own reset leaves them.
 void refazerCanaisDeMetodosParaTeste();
+
+// This process's side of the single-instance socket (plataforma/instancia_unica.h): made on
+// first use (a main start claims the socket before its boot) and kept for the whole process;
+// it goes at static destruction, and its socket with it.
+InstanciaUnica& instanciaUnica();
+// Test-only: the next use makes a new one, not serving; the one let go of stops serving, its
+// socket removed and the links it kept waiting dropped. The root's own reset leaves it, as a
+// case may reset the root while its program serves.
+void refazerInstanciaUnicaParaTeste();
 
 } // namespace partes_da_plataforma
