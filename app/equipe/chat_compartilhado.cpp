@@ -144,7 +144,6 @@ void ChatCompartilhado::desligar() {
     ++_geracaoDasTarefas;
     // Epochs only grow: work started before stays stale, about a room seen yet or not.
     ++_epocaDeTodas;
-    registrarNoLog = nullptr;
     _anfitriao = nullptr;
 }
 

@@ -29,6 +29,7 @@
 #include "core/base/relogio.h"
 #include "core/conversas/conversa_entre_pessoas.h"
 #include "core/registros/models.h"
+#include "core/registros/objetos_do_processo.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -39,8 +40,9 @@
 #include <functional>
 #include <optional>
 
-// What the engine needs of the send path: running a room's request as a local turn.
-class AnfitriaoDoChatCompartilhado {
+// What the engine needs of the send path: running a room's request as a local turn. Its
+// watchers' failures go to the process's log.
+class AnfitriaoDoChatCompartilhado : public virtual LogDoProcesso {
 public:
     virtual ~AnfitriaoDoChatCompartilhado() = default;
     // Runs `pedido` as this desktop's turn in the conversation; answers the answer it wrote
@@ -207,8 +209,6 @@ public:
     // written to the local log at most once a minute.
     void _acompanharTarefaDaCaixa(const QString& nome, std::function<QCoro::Task<>()> tarefa);
     int tarefasDaCaixaEmCurso() const { return int(_tarefasDaCaixa.size()); }
-    // The local log the watchers' failures go to (event, level); none until the start sets it.
-    std::function<void(const QString& evento, const QString& nivel)> registrarNoLog;
 
     // Sends a prompt stored in a shared conversation into its room (POST /sala/<id>/mensagens,
     // the local id as "cid"), records the room's ids in its author part ("sid", "fid") and pulls

@@ -5,6 +5,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
 #include "core/rede/transport_erro.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
@@ -189,7 +190,7 @@ QCoro::Task<> ChatCompartilhado::_rodarTarefaDaCaixa(QString chave, quint64 gera
         const qint64 agora = relogio::agoraMs();
         if (agora - _ultimaFalhaDeTarefa < kEspacoDoLogMs) co_return;
         _ultimaFalhaDeTarefa = agora;
-        if (registrarNoLog) registrarNoLog(u"chat_compartilhado_watcher_falhou"_s, u"aviso"_s);
+        if (_anfitriao) _anfitriao->log().registrar(u"chat_compartilhado_watcher_falhou"_s, u"aviso"_s);
     }
 }
 

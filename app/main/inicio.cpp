@@ -465,10 +465,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
             new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe()));
     });
     // The shared chats' engine: its links and per-account facts back from the preferences, then
-    // what the team inbox tells; its watchers' failures go to the local log.
-    servicos::chatCompartilhado().registrarNoLog = [](const QString& evento, const QString& nivel) {
-        servicos::log().registrar(evento, nivel);
-    };
+    // what the team inbox tells.
     assincrono::soltar(servicos::chatCompartilhado().ligarMotor(),
                        QStringLiteral("[equipe] chats compartilhados: "));
     contador_nao_lidas::adicionarFonte(

@@ -12,10 +12,13 @@
 #include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "equipe/equipe_apoio.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -527,11 +530,18 @@ TEST_F(FimDoCompartilhamento, WatchersRunOnePerNameEightAtMostAndTheirFailuresAr
     avancar(1'000);
     ate([&] { return rodando == 0; });
 
-    // Failures: written as one event at most once a minute.
-    QList<QPair<QString, QString>> registros;
-    chat().registrarNoLog = [&](const QString& evento, const QString& nivel) {
-        registros << qMakePair(evento, nivel);
+    // Failures: written to the program's log as one event at most once a minute.
+    const auto falhasNoLog = [] {
+        servicos::log().esperarTudoParaTeste();
+        QFile log(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
+        QStringList niveis;
+        if (log.open(QIODevice::ReadOnly))
+            for (const QByteArray& l : log.readAll().split('\n'))
+                if (auto j = json::tentarLer(l); j && (*j)["evento"] == "chat_compartilhado_watcher_falhou")
+                    niveis << json::qs((*j)["nivel"]);
+        return niveis;
     };
+    const QStringList antes = falhasNoLog();
     const auto falha = []() -> QCoro::Task<> {
         co_await relogio::esperar(0);
         throw std::runtime_error("falhou");
@@ -543,14 +553,14 @@ TEST_F(FimDoCompartilhamento, WatchersRunOnePerNameEightAtMostAndTheirFailuresAr
         ate([] { return chat().tarefasDaCaixaEmCurso() == 0; });
     };
     falhar(u"f1"_s);
-    EXPECT_EQ(registros,
-              (QList<QPair<QString, QString>>{{u"chat_compartilhado_watcher_falhou"_s, u"aviso"_s}}));
+    EXPECT_EQ(falhasNoLog(), antes + (QStringList{u"aviso"_s}));
     avancar(58'000);
     falhar(u"f2"_s);
-    EXPECT_EQ(registros.size(), 1) << "within a minute";
+    EXPECT_EQ(falhasNoLog().size(), antes.size() + 1) << "within a minute";
     avancar(2'000);
     falhar(u"f1"_s);
-    EXPECT_EQ(registros.size(), 2) << "a minute on; the name was free again";
+    EXPECT_EQ(falhasNoLog(), antes + (QStringList{u"aviso"_s, u"aviso"_s}))
+        << "a minute on; the name was free again";
 
     // A watcher of an account that is no longer signed in does not run.
     chat()._acompanharTarefaDaCaixa(u"da-ana"_s, espera(1'000));

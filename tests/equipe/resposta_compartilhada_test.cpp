@@ -35,6 +35,7 @@ const QString kParcial = u"A de"_s;
 // live answer meanwhile) and ends when `portao` opens.
 class TurnoRoteirizado final : public AnfitriaoDoChatCompartilhado {
 public:
+    LogLocal& log() override { return servicos::log(); }
     QCoro::Task<std::optional<Message>> gerarPedidoCompartilhado(Conversation conversa,
                                                                  Message pedido) override {
         ++turnos;

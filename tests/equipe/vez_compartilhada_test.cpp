@@ -182,7 +182,8 @@ TEST_F(VezNaSalaCompartilhada, APromptOnItsWayIsNotSentAgainWhenTheRoomOpens) {
     const auto idas = [&] {
         QStringList cids;
         for (const apoio::PedidoGravado& p : pedidosEm(caminho))
-            if (p.metodo == "POST") cids << json::formaDeTexto(json::tentarLer(p.corpo).value_or(Json())["cid"]);
+            if (p.metodo == "POST")
+                cids << json::formaDeTexto(json::tentarLer(p.corpo).value_or(Json())["cid"]);
         return cids;
     };
     EXPECT_EQ(aguardar(estado().envio().enviarEm(conversaId, kPergunta)), ResultadoEnvio::enviado);
@@ -276,25 +277,25 @@ TEST_F(VezNaSalaCompartilhada, ARefusedTurnEndsTheWaitAndAFailureIsAskedAgainAft
     apoio::Falha duas;
     duas.vezes = 2;
     conta.falharAssim("POST", u"/v1/zu/equipe/fila/fila-alheia/vez"_s, duas);
-    // The clock goes on in steps of 100 ms; each new request is timed from the one before.
-    const auto proximoDepois = [&](qsizetype n) {
-        qint64 passado = 0;
-        while (pedidosEm(u"/fila/fila-alheia/vez"_s).size() < n && passado < 30'000) {
-            avancar(100);
-            passado += 100;
-            girar();
-        }
-        return passado;
+    // Each failure arms its back-off when its reply comes back, and the request after it goes out
+    // when the back-off ends; both take real time, so each is waited for, and only the back-off
+    // is stepped on the clock: nothing is asked a moment before its end, and once it ends, the
+    // request goes out.
+    const auto proximoDepois = [&](qsizetype n, qint64 recuo) {
+        ASSERT_TRUE(apoio::girarAte([&] { return relogio::RelogioManual::atual()->venceEm(recuo); }))
+            << "no back-off of " << recuo << " ms";
+        avancar(recuo - 1);
+        girar();
+        EXPECT_EQ(pedidosEm(u"/fila/fila-alheia/vez"_s).size(), n - 1) << "asked before the back-off";
+        avancar(1);
+        ASSERT_TRUE(apoio::girarAte([&] { return pedidosEm(u"/fila/fila-alheia/vez"_s).size() == n; }))
+            << "not asked again after the back-off";
     };
     assincrono::soltar(servicos::chatCompartilhado()._esperarAVez(conversaId, sala, m, u"fila-alheia"_s),
                        u"vez"_s);
     ate([&] { return pedidosEm(u"/fila/fila-alheia/vez"_s).size() == 2; });
-    girar();
-    const qint64 primeira = proximoDepois(3);
-    // Never sooner than the back-off (a reply handled late only arms its timer later).
-    EXPECT_GE(primeira, 2'000);
-    const qint64 segunda = proximoDepois(4);
-    EXPECT_GE(segunda, 4'000);
+    proximoDepois(3, 2'000);
+    proximoDepois(4, 4'000);
     ASSERT_EQ(pedidosEm(u"/fila/fila-alheia/vez"_s).size(), 4u);
     ate([&] { return !servicos::chatCompartilhado().esperandoAVez(u"fila-alheia"_s); });
     EXPECT_TRUE(transporte->modelos.isEmpty()) << "403 after the failures: still not this desktop's turn";

@@ -69,6 +69,8 @@ class TurnosCompartilhados final : public AnfitriaoDoChatCompartilhado {
 public:
     explicit TurnosCompartilhados(AnfitriaoDoEnvio& anfitriao) : _anfitriao(anfitriao) {}
 
+    LogLocal& log() override { return servicos::log(); }
+
     QCoro::Task<std::optional<Message>> gerarPedidoCompartilhado(Conversation conversa,
                                                                  Message pedido) override {
         const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
