@@ -549,7 +549,15 @@ TEST_F(PaginaDoAtendimento, AfterAnAccountSwitchNothingIsSentAndThePageSaysSo) {
     assincrono::soltar(p.cadastrarAnexo(), u"teste"_s);
     assincrono::soltar(p.vincularEmpresa(u"emp1"_s), u"teste"_s);
     girar(100);
-    EXPECT_TRUE(servidor.servidor.pedidos().isEmpty());
+    // What the page sends: its inbox's routes and the inbox's people. The messaging state
+    // reloads for the new account on its own (its device, queue, windows), and on a busy
+    // machine some of that is still on its way here.
+    QStringList daPagina;
+    for (const apoio::PedidoGravado& r : servidor.servidor.pedidos())
+        if (r.caminho.startsWith(u"/v1/zu/mensagens"_s + kRota) ||
+            r.caminho == u"/v1/zu/mensagens/conta/whatsapp:1/pessoas"_s)
+            daPagina << QString::fromLatin1(r.metodo) + u' ' + r.caminho;
+    EXPECT_TRUE(daPagina.isEmpty()) << daPagina.join(u", "_s).toStdString();
 }
 
 } // namespace
