@@ -44,12 +44,11 @@ void TextoPublicoProgressivo::acrescentar(QStringView resto) {
         return;
     }
     const qsizetype preciso = _publico.size() + resto.size();
-    // A spare nobody holds with room for the text, the one that spells the most of it first;
-    // else the text moves to new memory and takes the place of the spare that spells least.
+    // A spare nobody holds, the one that spells the most of the text first; else the text moves
+    // to new memory and takes the place of the spare that spells least.
     int escolhida = -1;
     for (int j = 0; j < kReservas; ++j)
-        if (_reservas[j].isDetached() && _reservas[j].capacity() >= preciso &&
-            (escolhida < 0 || _reservasValidas[j] > _reservasValidas[escolhida]))
+        if (_reservas[j].isDetached() && (escolhida < 0 || _reservasValidas[j] > _reservasValidas[escolhida]))
             escolhida = j;
     QString destino;
     qsizetype valida = 0;
@@ -60,11 +59,14 @@ void TextoPublicoProgressivo::acrescentar(QStringView resto) {
         escolhida = 0;
         for (int j = 1; j < kReservas; ++j)
             if (_reservasValidas[j] < _reservasValidas[escolhida]) escolhida = j;
-        // Room for the pieces until the next copy, so that the buffers keep serving.
-        destino.reserve(preciso + preciso / 2);
         ++_buffersNovos;
     }
     destino.resize(valida);
+    // Room for the pieces until the next copy, so that the buffers keep serving. A spare the text
+    // outgrew grows where it is, keeping what it spells (a large one's pages are moved, not
+    // copied): taken anew instead, every buffer would be copied whole each time the text grows
+    // past it.
+    if (destino.capacity() < preciso) destino.reserve(preciso + preciso / 2);
     destino.append(QStringView(_publico).mid(valida));
     destino.append(resto);
     _unidadesCopiadas += preciso - valida;

@@ -36,7 +36,9 @@ private:
     // instead the text moves between these buffers and its own, and one it left is reused once
     // nobody holds it. Each spells the start of the public text up to its count: it holds an
     // earlier public text, which the current one goes on from, so only the rest is written.
-    static constexpr int kReservas = 2;
+    // One for each of those three holders: with fewer, all of them are held at once more often
+    // than not, and the text moves to new memory, copied whole, every few pieces.
+    static constexpr int kReservas = 3;
     QString _reservas[kReservas];
     qsizetype _reservasValidas[kReservas] = {};
     void _esquecerReservas();

@@ -218,4 +218,35 @@ TEST(TextoPublico, TheSpareBufferGetsOnlyWhatItLacks) {
     EXPECT_LT(t.unidadesCopiadas(), 10 * bruto.size());
 }
 
+// As a long answer streams: the page takes every piece and lets go of the copy it had, the live
+// message takes one every fifteenth piece, and a partial save one every sixtieth, kept until the
+// next save, so three older texts are held at once while the text grows past a hundred thousand
+// characters. The copies held never change, and the buffers the text moves between keep serving
+// as it outgrows them: what is written stays a few times the final length and new buffers stay
+// few, instead of one buffer copied whole every few pieces.
+TEST(TextoPublico, ThreeHoldersAndAGrowingTextKeepTheSparesServing) {
+    TextoPublicoProgressivo t;
+    QString bruto = QString(300, u'a');
+    t.atualizar(bruto);
+    QString daPagina;
+    QString daMensagem;
+    QString salva;
+    QString comoEraSalva;
+    for (int i = 0; i < 3'000; ++i) {
+        bruto += u" palavra de um texto longo, pedaço "_s + QString::number(i % 100);
+        ASSERT_EQ(t.atualizar(bruto), bruto);
+        daPagina = t.publico();
+        if (i % 15 == 0) daMensagem = t.publico();
+        if (i % 60 == 0) {
+            ASSERT_EQ(salva, comoEraSalva) << "piece " << i;
+            salva = t.publico();
+            comoEraSalva = QString(salva.constData(), salva.size());
+        }
+    }
+    ASSERT_EQ(salva, comoEraSalva);
+    ASSERT_GT(bruto.size(), 100'000);
+    EXPECT_LT(t.unidadesCopiadas(), 5 * bruto.size());
+    EXPECT_LT(t.buffersNovos(), 12);
+}
+
 } // namespace
