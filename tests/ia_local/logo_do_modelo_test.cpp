@@ -44,10 +44,6 @@ protected:
         presets::definirDominioDaCasaParaTeste(QString());
         tema::aplicar(tema::Modo::claro, 1.0);
     }
-    void esperar(const std::function<bool()>& pronto) {
-        for (int i = 0; i < 300 && !pronto(); ++i)
-            apoio::aguardar(QCoro::sleepFor(10ms));
-    }
     HfSimulado hf;
     LogosDaIaLocal logos;
 };
@@ -61,16 +57,15 @@ TEST_F(LogoDoModeloNaTela, DoisControlesDoMesmoCaminhoFazemUmPedidoEMostramAImag
     linha->addWidget(a);
     linha->addWidget(b);
     janela.show();
-    esperar([&] { return a->mostraImagem() && b->mostraImagem(); });
-    EXPECT_TRUE(a->mostraImagem());
-    EXPECT_TRUE(b->mostraImagem());
+    ASSERT_TRUE(apoio::girarAte([&] { return a->mostraImagem() && b->mostraImagem(); }))
+        << a->mostraImagem() << b->mostraImagem();
     EXPECT_EQ(hf.pedidosDoArquivo(u"/ia-local/logos/verde.webp"_s).size(), 1);
     EXPECT_EQ(centro(*a), QColor(Qt::green));
 
     // Another path: the picture goes, the initials tile shows until the new one loads.
     a->definirLogo(u"logos/ausente.webp"_s);
     EXPECT_FALSE(a->mostraImagem());
-    esperar([&] { return logos.tentouSemSucesso(u"logos/ausente.webp"_s); });
+    ASSERT_TRUE(apoio::girarAte([&] { return logos.tentouSemSucesso(u"logos/ausente.webp"_s); }));
     EXPECT_FALSE(a->mostraImagem());
     EXPECT_NE(centro(*a), QColor(Qt::green));
 }
@@ -82,10 +77,9 @@ TEST_F(LogoDoModeloNaTela, BytesQueNaoDecodificamViramIniciais) {
     hf.arquivos.insert(u"/ia-local/logos/falso.webp"_s, falso);
     LogoDoModelo l(logos, u"Gemma"_s, u"logos/falso.webp"_s, 0xFF4285F4, 40);
     l.show();
-    esperar([&] { return logos.emMemoria(u"logos/falso.webp"_s).has_value(); });
+    ASSERT_TRUE(apoio::girarAte([&] { return logos.emMemoria(u"logos/falso.webp"_s).has_value(); }));
     l.grab();
-    esperar([&] { return !l.mostraImagem(); });
-    EXPECT_FALSE(l.mostraImagem());
+    EXPECT_TRUE(apoio::girarAte([&] { return !l.mostraImagem(); }));
     EXPECT_EQ(l.corDoFundo(), QColor(0xFF4285F4));
 }
 
@@ -99,10 +93,16 @@ TEST_F(LogoDoModeloNaTela, TiraDeLogosClaraEEscura) {
         linha->addWidget(new LogoDoModelo(logos, u"Qwen3 14B"_s, u"logos/verde.webp"_s, std::nullopt, 40));
         for (const char* nome : {"deepseek-r1 distill", "Gemma 4", "Phi-4 mini", "", "42"})
             linha->addWidget(new LogoDoModelo(logos, QString::fromUtf8(nome), QString(), std::nullopt, 40));
-        linha->addWidget(logos::logoPeloNome(logos, u"Ministral 3 8B"_s));
+        LogoDoModelo* ministral = logos::logoPeloNome(logos, u"Ministral 3 8B"_s);
+        linha->addWidget(ministral);
         faixa.resize(400, 64);
         faixa.show();
-        esperar([&] { return logos.emMemoria(u"logos/verde.webp"_s).has_value(); });
+        // Every load the strip asked for has ended (the family's built-in logo is not served
+        // here): a capture taken while one is in flight shows whichever tile came first, and a
+        // load the test leaves behind outlives the loader it waits on.
+        ASSERT_TRUE(apoio::girarAte([&] {
+            return logos.emMemoria(u"logos/verde.webp"_s).has_value() && logos.tentouSemSucesso(ministral->logo());
+        }));
         apoio::aguardar(QCoro::sleepFor(20ms));
         apoio::salvarCaptura(&faixa, escuro ? u"logos_ia_local_escuro"_s : u"logos_ia_local_claro"_s);
     }

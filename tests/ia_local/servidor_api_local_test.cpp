@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -143,6 +144,31 @@ std::optional<ClienteOficial> clienteOficial() {
                      QDir::cleanPath(fontes + u"/../js/node_modules"_s)};
     if (c.node.isEmpty() || !QFileInfo::exists(c.modulos + u"/openai/package.json"_s)) return std::nullopt;
     return c;
+}
+
+// What the system holds in the queues of the TCP connections to or from these ports on this
+// machine: bytes a socket was given and its peer has not acknowledged, and bytes that came in
+// and nobody read yet (the columns tx_queue and rx_queue of /proc/net/tcp and tcp6). Both ends
+// of a loopback connection are listed.
+qint64 filasDoSistema(const QList<quint16>& portas) {
+    qint64 total = 0;
+    for (const QString& tabela : {u"/proc/net/tcp"_s, u"/proc/net/tcp6"_s}) {
+        QFile f(tabela);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> linhas = f.readAll().split('\n');
+        for (qsizetype i = 1; i < linhas.size(); ++i) {
+            const QList<QByteArray> c = linhas[i].simplified().split(' ');
+            // sl local rem st tx:rx ...; a listening socket (0A) holds no bytes.
+            if (c.size() < 5 || c[3] == "0A") continue;
+            const auto porta = [](const QByteArray& endereco) {
+                return quint16(endereco.mid(endereco.lastIndexOf(':') + 1).toUInt(nullptr, 16));
+            };
+            if (!portas.contains(porta(c[1])) && !portas.contains(porta(c[2]))) continue;
+            const QList<QByteArray> filas = c[4].split(':');
+            if (filas.size() == 2) total += filas[0].toLongLong(nullptr, 16) + filas[1].toLongLong(nullptr, 16);
+        }
+    }
+    return total;
 }
 
 QByteArray eventoSse(const QByteArray& json) {
@@ -1124,6 +1150,13 @@ TEST_F(ServidorApiLocalNaRede, ACallerThatReadsNothingHoldsTheEngineBackNotThePr
     ClienteBrutoApi c(porta);
     c.s.setReadBufferSize(64 * 1024);
     QObject::disconnect(&c.s, &QTcpSocket::readyRead, nullptr, nullptr);
+    // What the engine had written when the answer's head reached the caller: the relay limits
+    // the engine's reply once it has its head, and the network thread counts toward that limit
+    // only from when it hears of it, so what it handed over before then waits on top.
+    qint64 antesDaCabeca = -1;
+    QObject::connect(&c.s, &QTcpSocket::readyRead, [&] {
+        if (antesDaCabeca < 0) antesDaCabeca = escritos;
+    });
     c.enviar(post("/v1/chat/completions", R"({"model":"modelo-a","stream":true})"));
     ASSERT_TRUE(apoio::girarAte([&] { return bool(doMotor); }));
     // Until the engine stops getting anywhere.
@@ -1139,9 +1172,20 @@ TEST_F(ServidorApiLocalNaRede, ACallerThatReadsNothingHoldsTheEngineBackNotThePr
             return parado.elapsed() > 1'000;
         },
         60'000);
-    // What is out of the engine lies in the sockets' system buffers and the relay's bounded
-    // share, far from the whole answer.
-    EXPECT_LT(escritos, kTotal / 3) << escritos;
+    // The engine was held back: it could not write the whole answer.
+    EXPECT_LT(escritos, kTotal);
+    ASSERT_GE(antesDaCabeca, 0);
+    // What is out of the engine and not yet read by the caller lies in the system's socket
+    // queues (which grow with the connections' autotuning: tens of MiB on a busy machine), in
+    // the engine's and the caller's own buffers, and in the relay. The relay's share is its two
+    // limits, what waits for the caller's socket and what waits in the engine's reply, each
+    // passed by a read or two of 64 KiB, and what came before the head: never the rest of the
+    // answer.
+    const qint64 noSistema = filasDoSistema({porta, motor.http.porta()});
+    const qint64 noRelay = escritos - noSistema - (doMotor ? doMotor->pendentes() : 0) - c.s.bytesAvailable();
+    EXPECT_LE(noRelay, 2 * ServidorApiLocal::kPendentesMaximos + 4 * 64 * 1024 + antesDaCabeca)
+        << "written " << escritos << " (" << antesDaCabeca << " before the head), in the system's queues "
+        << noSistema;
     EXPECT_FALSE(c.fechado);
     // Read now: everything arrives, in order.
     qint64 recebidos = 0;

@@ -87,6 +87,7 @@ struct Estado {
     qint64 pid = 0;
     qint64 ppid = 0;
     qint64 grupo = 0;
+    qint64 sessao = 0;
     quint64 inicio = 0;
     char estado = '?';
 };
@@ -131,7 +132,7 @@ std::optional<Estado> lerEstado(qint64 pid) {
     // start after the last one.
     const char* fim = std::strrchr(linha, ')');
     if (!fim || fim[1] != ' ') return std::nullopt;
-    // state(3) ppid(4) pgrp(5) ... starttime(22), counted from the state.
+    // state(3) ppid(4) pgrp(5) session(6) ... starttime(22), counted from the state.
     const char* campo = fim + 2;
     Estado e;
     e.pid = pid;
@@ -140,6 +141,7 @@ std::optional<Estado> lerEstado(qint64 pid) {
         const char* espaco = std::strchr(campo, ' ');
         if (i == 1) e.ppid = std::strtoll(campo, nullptr, 10);
         if (i == 2) e.grupo = std::strtoll(campo, nullptr, 10);
+        if (i == 3) e.sessao = std::strtoll(campo, nullptr, 10);
         if (i == 19) {
             e.inicio = std::strtoull(campo, nullptr, 10);
             return e;
@@ -906,6 +908,16 @@ QList<Membro> membrosDe(qint64 pid, quint64 inicio, const QString& marca) {
     QByteArray m;
     if (!marca.isEmpty()) m = QByteArray("LUMORA_ARVORE=") + marca.toUtf8();
     return membrosDaArvore(pid, inicio, m);
+}
+
+QList<Membro> membrosDaSessao(qint64 sessao) {
+    QList<Membro> lista;
+    if (sessao <= 1) return lista;
+    // The whole table: a member that left its parent's tree is adopted wherever the kernel
+    // puts it, under this program only while it is a subreaper.
+    for (const Estado& e : todosOsProcessos())
+        if (e.sessao == sessao && vivo(e)) lista << Membro{e.pid, e.inicio, QString()};
+    return lista;
 }
 
 QList<Membro> adotadosDesde(quint64 desde) {

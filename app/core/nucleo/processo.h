@@ -248,6 +248,10 @@ bool sinalizarSeMesmo(qint64 pid, quint64 inicio, int sinal);
 // The members alive now of the tree a stored identity names: the process itself (when it
 // is still the one), its group and its descendants, and the processes that carry `marca`.
 QList<Membro> membrosDe(qint64 pid, quint64 inicio, const QString& marca);
+// The processes alive now whose session is `sessao`, its leader among them. Asked only of a
+// session whose leader is a child of this program not yet collected: until then no other
+// session can take that number.
+QList<Membro> membrosDaSessao(qint64 sessao);
 // The processes this program adopted as orphans that still run and started at or after
 // `desde` (clock ticks since boot), with their descendants: what a tree that left its group
 // and dropped its mark ( `(setsid env -i cmd &)` ) leaves behind, which no stop of the tree

@@ -3,6 +3,7 @@
 #include "core/nucleo/processo.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <cerrno>
 #include <csignal>
@@ -145,6 +146,26 @@ std::optional<int> colherFilhoEmPty(pid_t pid, bool esperar) {
     // Collected elsewhere: it ended all the same, with a status nobody kept.
     if (r < 0) return -1;
     return estado;
+}
+
+void matarSessaoDoFilhoEmPty(pid_t pid) {
+    if (pid <= 1) return;
+    // The child and its group first: its pid names nobody else while it is not collected.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    // Signalled by pidfd against the start time, so a member that ended between the look
+    // and the signal never lends its pid to another process's KILL.
+    QSet<qint64> vistos;
+    for (int passo = 0; passo < 16; ++passo) {
+        bool algum = false;
+        for (const Membro& m : membrosDaSessao(pid)) {
+            if (vistos.contains(m.pid)) continue;
+            vistos.insert(m.pid);
+            sinalizarSeMesmo(m.pid, m.inicio, SIGKILL);
+            algum = true;
+        }
+        if (!algum) break;
+    }
 }
 
 } // namespace nucleo

@@ -46,4 +46,10 @@ FilhoEmPty iniciarEmPty(const PedidoDePty& pedido);
 // ends.
 std::optional<int> colherFilhoEmPty(pid_t pid, bool esperar);
 
+// KILLs the child and every process of its terminal's session: its own group, and its jobs,
+// which a shell with job control runs in groups of their own, so a KILL of the child's group
+// never reaches them, and what they left in the session when their parent ended. Those born
+// while the signals go out are looked for again. Only before the child is collected.
+void matarSessaoDoFilhoEmPty(pid_t pid);
+
 } // namespace nucleo

@@ -122,8 +122,7 @@ void PtyIsolado::Trabalhador::trabalhar(nucleo::PedidoDePty pedido) {
         const auto agora = Relogio::now();
         if (lote && agora >= *lote) mandarLote();
         if (matarEm && agora >= *matarEm && !codigo) {
-            ::kill(-pid, SIGKILL);
-            ::kill(pid, SIGKILL);
+            nucleo::matarSessaoDoFilhoEmPty(pid);
             matarEm.reset();
         }
         if (!codigo) {
@@ -139,8 +138,7 @@ void PtyIsolado::Trabalhador::trabalhar(nucleo::PedidoDePty pedido) {
             entradaOculta = !(modos.c_lflag & ECHO) && (modos.c_lflag & ICANON);
         if (parar) {
             if (!codigo) {
-                ::kill(-pid, SIGKILL);
-                ::kill(pid, SIGKILL);
+                nucleo::matarSessaoDoFilhoEmPty(pid);
                 nucleo::colherFilhoEmPty(pid, true);
             }
             ::close(mestre);
@@ -174,8 +172,11 @@ void PtyIsolado::Trabalhador::trabalhar(nucleo::PedidoDePty pedido) {
                     w.ws_row = ushort(p.linhas);
                     w.ws_col = ushort(p.colunas);
                     ::ioctl(mestre, TIOCSWINSZ, &w);
-                } else if (!codigo) {
-                    // What a closing terminal sends; an interactive shell ignores TERM.
+                } else if (!codigo && !parar) {
+                    // What a closing terminal sends; an interactive shell ignores TERM. Not when
+                    // the handle is dropped: the KILL above comes at once, while the shell is
+                    // still there to tell its session (one that ended on the hang-up would be
+                    // collected first, and what it left in its terminal kept running).
                     ::kill(-pid, SIGHUP);
                     ::kill(pid, SIGHUP);
                     ::kill(pid, SIGCONT);

@@ -41,8 +41,10 @@ public:
     // prompt for a password. Read from the terminal's modes every 50 ms at most.
     bool entradaOculta() const;
     // Ends the shell and everything it started in its terminal: the hang-up a closing
-    // terminal sends to its process group, then KILL when they are still there 0.5 s later.
-    // The worker signals its own unreaped child, so the signal never reaches another process.
+    // terminal sends to its process group, then KILL when the shell is still there 0.5 s
+    // later, to every process of its terminal's session (its jobs run in groups of their own).
+    // The worker looks for them while its own child is unreaped, and signals each by a pidfd,
+    // so the signal never reaches another process. Dropping the handle KILLs the same at once.
     void kill();
 
     struct Trabalhador;

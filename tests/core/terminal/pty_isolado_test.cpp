@@ -96,21 +96,54 @@ TEST(PtyIsolado, StartFailuresLeaveNothingRunning) {
     }
 }
 
-// An interactive bash ignores TERM: the kill still ends it, and the children it started.
+// The kill, or dropping the handle, ends an interactive bash and whatever it started in its
+// terminal. Its jobs run in process groups of their own, which a signal to the shell's group
+// never reaches: a shell that did not pass the hang-up on to them before the KILL (one that
+// ignores it, or one the machine's load kept from handling it in time) left them running.
 TEST(PtyIsolado, KillEndsAnInteractiveShellAndItsChildren) {
-    auto pty = apoio::aguardar(PtyIsolado::iniciar(u"/bin/bash"_s, ambiente(), 80, 24, QDir::tempPath()));
-    Ouvinte o(*pty);
-    pty->write("trap '' TERM; sleep 300 & echo filho=$!\n");
-    ASSERT_TRUE(apoio::girarAte([&] {
-        static const QRegularExpression filho(u"filho=(\\d+)"_s);
-        return filho.match(o.saida).hasMatch();
-    })) << o.saida.toStdString();
-    static const QRegularExpression filho(u"filho=(\\d+)"_s);
-    const pid_t neto = pid_t(filho.match(o.saida).captured(1).toLongLong());
-    pty->kill();
-    ASSERT_TRUE(apoio::girarAte([&] { return o.codigo.has_value(); }));
-    EXPECT_EQ(o.fins, 1);
-    EXPECT_TRUE(apoio::girarAte([&] { return ::kill(neto, 0) != 0; }, 5'000)) << "the background child survived";
+    enum class Fim { matar, soltar };
+    struct Caso {
+        const char* nome;
+        QByteArray linha;
+        Fim fim;
+    };
+    const Caso casos[] = {
+        {"at its prompt, ignoring TERM", "trap '' TERM; sleep 300 & echo filho=$!\n", Fim::matar},
+        {"ignoring the hang-up, which its job ignores too", "trap '' HUP; sleep 300 & echo filho=$!\n",
+         Fim::matar},
+        {"with a job that left the shell's tree, not its terminal",
+         "trap '' HUP; (sleep 300 & echo filho=$!)\n", Fim::matar},
+        {"dropped while a job runs", "sleep 300 & echo filho=$!\n", Fim::soltar},
+        {"dropped with a job that left the shell's tree", "(sleep 300 & echo filho=$!)\n", Fim::soltar},
+    };
+    static const QRegularExpression filho(u"filho=(\\d+)\r"_s);
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto pty = apoio::aguardar(PtyIsolado::iniciar(u"/bin/bash"_s, ambiente(), 80, 24, QDir::tempPath()));
+        Ouvinte o(*pty);
+        pty->write(caso.linha);
+        ASSERT_TRUE(apoio::girarAte([&] { return filho.match(o.saida).hasMatch(); })) << o.saida.toStdString();
+        const pid_t neto = pid_t(filho.match(o.saida).captured(1).toLongLong());
+        // What makes the case: the job is not in the shell's group.
+        EXPECT_NE(::getpgid(neto), pid_t(pty->pid()));
+        if (caso.fim == Fim::matar) {
+            pty->kill();
+            ASSERT_TRUE(apoio::girarAte([&] { return o.codigo.has_value(); }));
+            EXPECT_EQ(o.fins, 1);
+            // A shell that ignores the hang-up is ended by the KILL.
+            if (caso.linha.startsWith("trap '' HUP")) EXPECT_EQ(*o.codigo, 128 + SIGKILL);
+        } else {
+            pty.reset();
+        }
+        // Gone, reaped by this program, the subreaper that adopted it.
+        const bool foi = apoio::girarAte([&] { return ::kill(neto, 0) != 0; }, 5'000);
+        if (!foi) {
+            QFile estado(u"/proc/%1/stat"_s.arg(neto));
+            const QByteArray linha = estado.open(QIODevice::ReadOnly) ? estado.readAll() : QByteArray();
+            ADD_FAILURE() << "the background child survived: " << linha.toStdString();
+            ::kill(neto, SIGKILL);
+        }
+    }
 }
 
 TEST(PtyIsolado, DroppingTheHandleEndsTheShell) {
