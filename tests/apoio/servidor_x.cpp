@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace apoio {
@@ -61,6 +62,7 @@ GerenciadorDeJanelas::GerenciadorDeJanelas(const QString& display) : _display(di
 
 GerenciadorDeJanelas::~GerenciadorDeJanelas() {
     if (_processo.state() == QProcess::NotRunning) return;
+    soltar();
     _processo.terminate();
     if (!_processo.waitForFinished(5'000)) _processo.kill();
     _processo.waitForFinished(5'000);
@@ -97,6 +99,17 @@ bool GerenciadorDeJanelas::esperarPronto(int limiteMs) {
     while (pronto && x.clientesEmPilha().contains(sonda) && t.elapsed() < limiteMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return pronto && !x.clientesEmPilha().contains(sonda);
+}
+
+void GerenciadorDeJanelas::segurar() {
+    if (_seguro || _processo.state() != QProcess::Running) return;
+    _seguro = ::kill(pid_t(_processo.processId()), SIGSTOP) == 0;
+}
+
+void GerenciadorDeJanelas::soltar() {
+    if (!_seguro) return;
+    ::kill(pid_t(_processo.processId()), SIGCONT);
+    _seguro = false;
 }
 
 QString GerenciadorDeJanelas::saida() {
@@ -146,15 +159,21 @@ QSize ClienteX::tamanho(xcb_window_t janela) const {
     return t;
 }
 
-QList<xcb_window_t> ClienteX::janelasDoProcesso(qint64 pid) const {
+QList<xcb_window_t> ClienteX::criadasPeloProcesso(qint64 pid) const {
     QList<xcb_window_t> achadas;
     auto* r = xcb_query_tree_reply(_c, xcb_query_tree(_c, _raiz), nullptr);
     if (!r) return achadas;
     const xcb_window_t* filhos = xcb_query_tree_children(r);
     for (int i = 0; i < xcb_query_tree_children_length(r); ++i)
-        if (visivel(filhos[i]) && propriedade(filhos[i], "_NET_WM_PID") == QList<quint32>{quint32(pid)})
-            achadas << filhos[i];
+        if (propriedade(filhos[i], "_NET_WM_PID") == QList<quint32>{quint32(pid)}) achadas << filhos[i];
     std::free(r);
+    return achadas;
+}
+
+QList<xcb_window_t> ClienteX::janelasDoProcesso(qint64 pid) const {
+    QList<xcb_window_t> achadas;
+    for (const xcb_window_t j : criadasPeloProcesso(pid))
+        if (visivel(j)) achadas << j;
     return achadas;
 }
 
@@ -220,6 +239,35 @@ bool ClienteX::recebe(xcb_window_t janela, int x, int y) const {
         w = filho;
     }
     return false;
+}
+
+bool ClienteX::deixaPassar(xcb_window_t janela, int x, int y) const {
+    // The window and the windows that hold it, up to the root's own child.
+    QList<xcb_window_t> linha;
+    for (xcb_window_t w = janela; w != XCB_NONE && w != _raiz;) {
+        linha << w;
+        auto* t = xcb_query_tree_reply(_c, xcb_query_tree(_c, w), nullptr);
+        w = t ? t->parent : XCB_NONE;
+        std::free(t);
+    }
+    moverPara(_raiz, 1, 1);
+    const auto [rx, ry] = moverPara(janela, x, y);
+    auto* r = xcb_query_pointer_reply(_c, xcb_query_pointer(_c, _raiz), nullptr);
+    const bool passa = r && r->root_x == rx && r->root_y == ry && !linha.contains(r->child);
+    std::free(r);
+    return passa;
+}
+
+QList<QRect> ClienteX::formaDeEntrada(xcb_window_t janela) const {
+    QList<QRect> forma;
+    auto* r =
+        xcb_shape_get_rectangles_reply(_c, xcb_shape_get_rectangles(_c, janela, XCB_SHAPE_SK_INPUT), nullptr);
+    if (!r) return forma;
+    const xcb_rectangle_t* q = xcb_shape_get_rectangles_rectangles(r);
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r); ++i)
+        forma << QRect(q[i].x, q[i].y, q[i].width, q[i].height);
+    std::free(r);
+    return forma;
 }
 
 bool ClienteX::desenhoRecortado(xcb_window_t janela) const {
