@@ -1,9 +1,11 @@
 #include "apoio/servidor_x.h"
 
 #include <xcb/shape.h>
+#include <xcb/xcbext.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
@@ -101,9 +103,62 @@ bool GerenciadorDeJanelas::esperarPronto(int limiteMs) {
     return pronto && !x.clientesEmPilha().contains(sonda);
 }
 
-void GerenciadorDeJanelas::segurar() {
-    if (_seguro || _processo.state() != QProcess::Running) return;
-    _seguro = ::kill(pid_t(_processo.processId()), SIGSTOP) == 0;
+namespace {
+
+// Whether the process is stopped by now (a signal sent is not yet a process stopped).
+bool parado(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray linha = f.readAll();
+    const qsizetype fim = linha.lastIndexOf(')');
+    return fim >= 0 && linha.size() > fim + 2 && linha[fim + 2] == 'T';
+}
+
+// Whether the server answers this connection within the limit: not while another client
+// holds it grabbed.
+bool responde(xcb_connection_t* c, int limiteMs) {
+    const unsigned int pedido = xcb_get_input_focus(c).sequence;
+    xcb_flush(c);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < limiteMs) {
+        void* resposta = nullptr;
+        xcb_generic_error_t* erro = nullptr;
+        if (xcb_poll_for_reply(c, pedido, &resposta, &erro)) {
+            const bool veio = resposta != nullptr;
+            std::free(resposta);
+            std::free(erro);
+            return veio;
+        }
+        ::usleep(2'000);
+    }
+    xcb_discard_reply(c, pedido);
+    return false;
+}
+
+} // namespace
+
+bool GerenciadorDeJanelas::segurar() {
+    if (_seguro) return true;
+    if (_processo.state() != QProcess::Running) return false;
+    xcb_connection_t* c = xcb_connect(_display.toLocal8Bit().constData(), nullptr);
+    const auto fim = qScopeGuard([c] { xcb_disconnect(c); });
+    if (xcb_connection_has_error(c)) return false;
+    const auto pid = pid_t(_processo.processId());
+    // Stopped inside one of its server grabs, the manager would hold every other client still
+    // as well: let go and stopped again until the server answers while it is stopped.
+    for (int tentativa = 0; tentativa < 50; ++tentativa) {
+        if (::kill(pid, SIGSTOP) != 0) return false;
+        for (int i = 0; i < 1'000 && !parado(pid); ++i)
+            ::usleep(1'000);
+        if (parado(pid) && responde(c, 500)) {
+            _seguro = true;
+            return true;
+        }
+        ::kill(pid, SIGCONT);
+        ::usleep(20'000);
+    }
+    return false;
 }
 
 void GerenciadorDeJanelas::soltar() {

@@ -50,8 +50,9 @@ public:
     bool esperarPronto(int limiteMs);
     QString saida();
     // Holds the manager still (it stops reading its events) and lets it go on again, as a
-    // manager too busy to answer looks to the windows mapped meanwhile.
-    void segurar();
+    // manager too busy to answer looks to the windows mapped meanwhile. False when it could
+    // not be held outside a server grab of its own.
+    bool segurar();
     void soltar();
 
 private:

@@ -386,7 +386,7 @@ TEST_F(MascoteNaAreaDeTrabalho, ClicksBesideTheFigurePassWhenTheManagerTakesTheW
     ASSERT_TRUE(abrirSessao(QSize(1440, 900)));
     JanelaDeTeste embaixo(display, QRect(300, 100, 1100, 760));
     ASSERT_TRUE(girarAte([&] { return x->janelaAtiva() == embaixo.id(); }, 30'000));
-    gerenciador->segurar();
+    ASSERT_TRUE(gerenciador->segurar());
     ASSERT_TRUE(iniciar());
     const qint64 pid = m().filho()->pid();
     // The child's window, still waiting for the manager, takes the pointer on the figure only.
