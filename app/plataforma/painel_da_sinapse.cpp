@@ -194,6 +194,21 @@ void PainelDaSinapse::resizeEvent(QResizeEvent* evento) {
     }
 }
 
+// A reparenting window manager puts the window in a frame of its own and copies the input
+// shape onto that frame each time it hears the shape change, from the moment it takes the
+// window. A shape set before then (a busy manager takes the map late) never reaches the
+// frame, which would go on taking every click on the panel's empty parts. The manager maps
+// the window once it holds it, so the shape is said again at each map.
+bool PainelDaSinapse::nativeEvent(const QByteArray& tipo, void* mensagem, qintptr* resultado) {
+    if (_formaDeEntradaX11 && tipo == "xcb_generic_event_t") {
+        const auto* e = static_cast<const xcb_generic_event_t*>(mensagem);
+        if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+            reinterpret_cast<const xcb_map_notify_event_t*>(e)->window == xcb_window_t(internalWinId()))
+            atualizarEntrada();
+    }
+    return QWidget::nativeEvent(tipo, mensagem, resultado);
+}
+
 QCoro::Task<Json> PainelDaSinapse::atender(QPointer<PainelDaSinapse> painel, QString metodo,
                                            Json argumentos) {
     if (!painel) co_return false;

@@ -8,7 +8,8 @@
 //
 // On X11 the clickable rectangles become the window's input shape, so the X server itself
 // routes the pointer (nothing watches the pointer's moves) and what the mascot draws
-// outside them still shows; elsewhere they are the window's mask.
+// outside them still shows; the shape is set again at each map, for the frame a window
+// manager holds the window in. Elsewhere they are the window's mask.
 
 #include "core/base/json.h"
 
@@ -62,6 +63,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;
+    bool nativeEvent(const QByteArray& tipo, void* mensagem, qintptr* resultado) override;
 
 private:
     void transparencia();

@@ -1,15 +1,18 @@
 #include "apoio/servidor_x.h"
 
 #include <xcb/shape.h>
+#include <xcb/xcbext.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cstdlib>
 #include <cstring>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace apoio {
@@ -61,6 +64,7 @@ GerenciadorDeJanelas::GerenciadorDeJanelas(const QString& display) : _display(di
 
 GerenciadorDeJanelas::~GerenciadorDeJanelas() {
     if (_processo.state() == QProcess::NotRunning) return;
+    soltar();
     _processo.terminate();
     if (!_processo.waitForFinished(5'000)) _processo.kill();
     _processo.waitForFinished(5'000);
@@ -97,6 +101,70 @@ bool GerenciadorDeJanelas::esperarPronto(int limiteMs) {
     while (pronto && x.clientesEmPilha().contains(sonda) && t.elapsed() < limiteMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return pronto && !x.clientesEmPilha().contains(sonda);
+}
+
+namespace {
+
+// Whether the process is stopped by now (a signal sent is not yet a process stopped).
+bool parado(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray linha = f.readAll();
+    const qsizetype fim = linha.lastIndexOf(')');
+    return fim >= 0 && linha.size() > fim + 2 && linha[fim + 2] == 'T';
+}
+
+// Whether the server answers this connection within the limit: not while another client
+// holds it grabbed.
+bool responde(xcb_connection_t* c, int limiteMs) {
+    const unsigned int pedido = xcb_get_input_focus(c).sequence;
+    xcb_flush(c);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < limiteMs) {
+        void* resposta = nullptr;
+        xcb_generic_error_t* erro = nullptr;
+        if (xcb_poll_for_reply(c, pedido, &resposta, &erro)) {
+            const bool veio = resposta != nullptr;
+            std::free(resposta);
+            std::free(erro);
+            return veio;
+        }
+        ::usleep(2'000);
+    }
+    xcb_discard_reply(c, pedido);
+    return false;
+}
+
+} // namespace
+
+bool GerenciadorDeJanelas::segurar() {
+    if (_seguro) return true;
+    if (_processo.state() != QProcess::Running) return false;
+    xcb_connection_t* c = xcb_connect(_display.toLocal8Bit().constData(), nullptr);
+    const auto fim = qScopeGuard([c] { xcb_disconnect(c); });
+    if (xcb_connection_has_error(c)) return false;
+    const auto pid = pid_t(_processo.processId());
+    // Stopped inside one of its server grabs, the manager would hold every other client still
+    // as well: let go and stopped again until the server answers while it is stopped.
+    for (int tentativa = 0; tentativa < 50; ++tentativa) {
+        if (::kill(pid, SIGSTOP) != 0) return false;
+        for (int i = 0; i < 1'000 && !parado(pid); ++i)
+            ::usleep(1'000);
+        if (parado(pid) && responde(c, 500)) {
+            _seguro = true;
+            return true;
+        }
+        ::kill(pid, SIGCONT);
+        ::usleep(20'000);
+    }
+    return false;
+}
+
+void GerenciadorDeJanelas::soltar() {
+    if (!_seguro) return;
+    ::kill(pid_t(_processo.processId()), SIGCONT);
+    _seguro = false;
 }
 
 QString GerenciadorDeJanelas::saida() {
@@ -146,15 +214,21 @@ QSize ClienteX::tamanho(xcb_window_t janela) const {
     return t;
 }
 
-QList<xcb_window_t> ClienteX::janelasDoProcesso(qint64 pid) const {
+QList<xcb_window_t> ClienteX::criadasPeloProcesso(qint64 pid) const {
     QList<xcb_window_t> achadas;
     auto* r = xcb_query_tree_reply(_c, xcb_query_tree(_c, _raiz), nullptr);
     if (!r) return achadas;
     const xcb_window_t* filhos = xcb_query_tree_children(r);
     for (int i = 0; i < xcb_query_tree_children_length(r); ++i)
-        if (visivel(filhos[i]) && propriedade(filhos[i], "_NET_WM_PID") == QList<quint32>{quint32(pid)})
-            achadas << filhos[i];
+        if (propriedade(filhos[i], "_NET_WM_PID") == QList<quint32>{quint32(pid)}) achadas << filhos[i];
     std::free(r);
+    return achadas;
+}
+
+QList<xcb_window_t> ClienteX::janelasDoProcesso(qint64 pid) const {
+    QList<xcb_window_t> achadas;
+    for (const xcb_window_t j : criadasPeloProcesso(pid))
+        if (visivel(j)) achadas << j;
     return achadas;
 }
 
@@ -220,6 +294,35 @@ bool ClienteX::recebe(xcb_window_t janela, int x, int y) const {
         w = filho;
     }
     return false;
+}
+
+bool ClienteX::deixaPassar(xcb_window_t janela, int x, int y) const {
+    // The window and the windows that hold it, up to the root's own child.
+    QList<xcb_window_t> linha;
+    for (xcb_window_t w = janela; w != XCB_NONE && w != _raiz;) {
+        linha << w;
+        auto* t = xcb_query_tree_reply(_c, xcb_query_tree(_c, w), nullptr);
+        w = t ? t->parent : XCB_NONE;
+        std::free(t);
+    }
+    moverPara(_raiz, 1, 1);
+    const auto [rx, ry] = moverPara(janela, x, y);
+    auto* r = xcb_query_pointer_reply(_c, xcb_query_pointer(_c, _raiz), nullptr);
+    const bool passa = r && r->root_x == rx && r->root_y == ry && !linha.contains(r->child);
+    std::free(r);
+    return passa;
+}
+
+QList<QRect> ClienteX::formaDeEntrada(xcb_window_t janela) const {
+    QList<QRect> forma;
+    auto* r =
+        xcb_shape_get_rectangles_reply(_c, xcb_shape_get_rectangles(_c, janela, XCB_SHAPE_SK_INPUT), nullptr);
+    if (!r) return forma;
+    const xcb_rectangle_t* q = xcb_shape_get_rectangles_rectangles(r);
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r); ++i)
+        forma << QRect(q[i].x, q[i].y, q[i].width, q[i].height);
+    std::free(r);
+    return forma;
 }
 
 bool ClienteX::desenhoRecortado(xcb_window_t janela) const {

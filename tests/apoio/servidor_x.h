@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -48,10 +49,16 @@ public:
     // root, at most `limiteMs`.
     bool esperarPronto(int limiteMs);
     QString saida();
+    // Holds the manager still (it stops reading its events) and lets it go on again, as a
+    // manager too busy to answer looks to the windows mapped meanwhile. False when it could
+    // not be held outside a server grab of its own.
+    bool segurar();
+    void soltar();
 
 private:
     QString _display;
     QProcess _processo;
+    bool _seguro = false;
 };
 
 class ClienteX {
@@ -67,7 +74,8 @@ public:
     QList<quint32> propriedade(xcb_window_t janela, const char* nome) const;
     bool visivel(xcb_window_t janela) const;
     QSize tamanho(xcb_window_t janela) const;
-    // The shown top-level windows whose _NET_WM_PID is `pid`.
+    // The top-level windows whose _NET_WM_PID is `pid`, shown or not, and those of them shown.
+    QList<xcb_window_t> criadasPeloProcesso(qint64 pid) const;
     QList<xcb_window_t> janelasDoProcesso(qint64 pid) const;
     // Under a window manager: the windows it manages, bottom to top (its
     // _NET_CLIENT_LIST_STACKING), and those of them shown whose _NET_WM_PID is `pid`.
@@ -84,6 +92,11 @@ public:
     // there (from a spot outside, so the server looks again) and the windows under it
     // are followed down from the root.
     bool recebe(xcb_window_t janela, int x, int y) const;
+    // Whether the pointer at (x, y) of the window goes past it to what lies below: neither the
+    // window nor a window that holds it (a window manager's frame) takes it there.
+    bool deixaPassar(xcb_window_t janela, int x, int y) const;
+    // The rectangles of the window's input shape.
+    QList<QRect> formaDeEntrada(xcb_window_t janela) const;
     // Whether the window's drawing is clipped by a bounding shape (a window mask).
     bool desenhoRecortado(xcb_window_t janela) const;
 

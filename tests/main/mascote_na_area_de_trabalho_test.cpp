@@ -2,8 +2,8 @@
 // (openbox), the real program started as the mascot's child by the real controller of this
 // process, and what the window manager and the pointer make of its window: where it is
 // placed, that it stays above the other windows and never takes the keyboard, that clicks
-// beside the figure reach the window below while a double click on the figure reaches the
-// parent, and that it is there on every workspace.
+// beside the figure reach the window below (a manager that takes the window late too) while
+// a double click on the figure reaches the parent, and that it is there on every workspace.
 
 #include "apoio/mascote_do_programa.h"
 #include "apoio/servidor_x.h"
@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRect>
+#include <QRegion>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -197,13 +198,19 @@ protected:
         return true;
     }
 
-    // Starts the mascot for Lia and answers its window once the window manager shows it.
-    std::optional<xcb_window_t> ligar() {
+    // Starts the mascot for Lia: the controller starts its child.
+    bool iniciar() {
         aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
         if (!aguardar(m().ligar(true)) || !m().filho()) {
             ADD_FAILURE() << "the controller started no child";
-            return std::nullopt;
+            return false;
         }
+        return true;
+    }
+    // The mascot's window once the window manager shows it and the pointer meets only the
+    // figure: its region is sent after the window shows, and the manager copies it onto the
+    // frame it holds the window in when it hears of it.
+    std::optional<xcb_window_t> esperarJanela() {
         const qint64 pid = m().filho()->pid();
         QList<xcb_window_t> janelas;
         if (!girarAte(
@@ -217,12 +224,19 @@ protected:
                           << (log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string());
             return std::nullopt;
         }
-        // Up once the figure takes the pointer (its region is sent after the window shows).
         if (!girarAte([&] { return x->recebe(janelas[0], 84, 198); }, 30'000)) {
             ADD_FAILURE() << "the figure never took the pointer";
             return std::nullopt;
         }
+        if (!girarAte([&] { return x->deixaPassar(janelas[0], 84, 20); }, 30'000)) {
+            ADD_FAILURE() << "the pointer never went past the empty top of the panel";
+            return std::nullopt;
+        }
         return janelas[0];
+    }
+    std::optional<xcb_window_t> ligar() {
+        if (!iniciar()) return std::nullopt;
+        return esperarJanela();
     }
     bool desligar(xcb_window_t janela) {
         return aguardar(m().ligar(false)) &&
@@ -362,6 +376,40 @@ TEST_F(MascoteNaAreaDeTrabalho, ItFloatsAboveWithoutFocusAndOnlyTheFigureTakesTh
     EXPECT_TRUE(x->visivel(*janela));
     EXPECT_EQ(x->naTela(*janela), canto);
 
+    EXPECT_TRUE(desligar(*janela));
+}
+
+// A window manager too busy to take the window before the mascot has set its region (held
+// still here while the child starts): once it takes the window, a click beside the figure
+// still reaches the window below.
+TEST_F(MascoteNaAreaDeTrabalho, ClicksBesideTheFigurePassWhenTheManagerTakesTheWindowLate) {
+    ASSERT_TRUE(abrirSessao(QSize(1440, 900)));
+    JanelaDeTeste embaixo(display, QRect(300, 100, 1100, 760));
+    ASSERT_TRUE(girarAte([&] { return x->janelaAtiva() == embaixo.id(); }, 30'000));
+    ASSERT_TRUE(gerenciador->segurar());
+    ASSERT_TRUE(iniciar());
+    const qint64 pid = m().filho()->pid();
+    // The child's window, still waiting for the manager, takes the pointer on the figure only.
+    const auto regiaoDaJanela = [&] {
+        for (const xcb_window_t j : x->criadasPeloProcesso(pid)) {
+            QRegion forma;
+            for (const QRect& r : x->formaDeEntrada(j))
+                forma += r;
+            if (forma.contains(QPoint(84, 198)) && !forma.contains(QPoint(84, 20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(girarAte(regiaoDaJanela, 60'000));
+    EXPECT_TRUE(x->clientesDoProcesso(pid).isEmpty());
+    gerenciador->soltar();
+
+    const std::optional<xcb_window_t> janela = esperarJanela();
+    ASSERT_TRUE(janela);
+    const QPoint vazio = x->naTela(*janela) + QPoint(84, 20);
+    ASSERT_TRUE(xdotool(display, {u"mousemove"_s, QString::number(vazio.x()), QString::number(vazio.y()),
+                                  u"click"_s, u"1"_s}));
+    EXPECT_TRUE(girarAte([&] { return embaixo.cliques().contains(vazio); }, 30'000));
+    EXPECT_EQ(pedidoEscrito(), QString());
     EXPECT_TRUE(desligar(*janela));
 }
 

@@ -7,10 +7,15 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -201,7 +206,7 @@ TEST(PainelDaSinapseNoX11, OnARealXServer) {
     ASSERT_TRUE(filho.waitForFinished(240'000)) << "the child did not end";
     const QString saida = QString::fromUtf8(filho.readAll());
     EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
-    EXPECT_TRUE(saida.contains(u"[  PASSED  ] 1 test"_s)) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(u"[  PASSED  ] 2 tests"_s)) << saida.toStdString();
     EXPECT_FALSE(saida.contains(u"SKIPPED"_s)) << saida.toStdString();
 }
 
@@ -268,5 +273,61 @@ TEST(PainelDaSinapseNoX11Filho, FlagsAndPointer) {
     ASSERT_EQ(invocar(u"regiaoEntrada"_s, regiao({})), Json(true));
     EXPECT_TRUE(apoio::girarAte([&] { return !x.recebe(janela, 84, 10); }, 30'000));
     EXPECT_FALSE(x.recebe(janela, 84, 350));
+    apoio::refazerCanaisDeMetodos();
+}
+
+// A window manager that takes the window late: the region was set before it listened for
+// shape changes, so it hears the shape only when the window says it again, once mapped.
+// This test's own connection stands for the manager, holding the maps on the root.
+TEST(PainelDaSinapseNoX11Filho, AManagerThatTakesTheWindowLateHearsItsShape) {
+    if (!qEnvironmentVariableIsSet(variavelDoFilho) || QGuiApplication::platformName() != u"xcb"_s)
+        GTEST_SKIP() << "runs inside PainelDaSinapseNoX11 only";
+    xcb_connection_t* gerente =
+        xcb_connect(qEnvironmentVariable("DISPLAY").toLocal8Bit().constData(), nullptr);
+    const auto fim = qScopeGuard([gerente] { xcb_disconnect(gerente); });
+    ASSERT_FALSE(xcb_connection_has_error(gerente));
+    const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(gerente)).data->root;
+    const uint32_t redirecionar = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_generic_error_t* erro = xcb_request_check(
+        gerente, xcb_change_window_attributes_checked(gerente, raiz, XCB_CW_EVENT_MASK, &redirecionar));
+    ASSERT_EQ(erro, nullptr) << "another client manages the windows";
+    const xcb_query_extension_reply_t* forma = xcb_get_extension_data(gerente, &xcb_shape_id);
+    ASSERT_TRUE(forma && forma->present);
+    // The next event of this kind about the panel's window, within the limit.
+    const auto esperar = [gerente](auto aceita) {
+        bool visto = false;
+        apoio::girarAte(
+            [&] {
+                while (xcb_generic_event_t* e = xcb_poll_for_event(gerente)) {
+                    visto = visto || aceita(e);
+                    std::free(e);
+                }
+                return visto;
+            },
+            30'000);
+        return visto;
+    };
+
+    apoio::refazerCanaisDeMetodos();
+    PainelDaSinapse painel;
+    painel.registrarCanal();
+    painel.resize(168, 280);
+    ASSERT_EQ(invocar(u"transparencia"_s), Json(true));
+    ASSERT_EQ(invocar(u"mostrarSemFoco"_s), Json(true));
+    ASSERT_EQ(invocar(u"regiaoEntrada"_s, regiao({retangulo(36, 150, 96, 96)})), Json(true));
+    const auto janela = xcb_window_t(painel.winId());
+    ASSERT_TRUE(esperar([janela](const xcb_generic_event_t* e) {
+        return (e->response_type & 0x7f) == XCB_MAP_REQUEST &&
+               reinterpret_cast<const xcb_map_request_event_t*>(e)->window == janela;
+    })) << "the map never reached the manager";
+
+    xcb_shape_select_input(gerente, janela, 1);
+    xcb_map_window(gerente, janela);
+    xcb_flush(gerente);
+    EXPECT_TRUE(esperar([janela, forma](const xcb_generic_event_t* e) {
+        if ((e->response_type & 0x7f) != forma->first_event + XCB_SHAPE_NOTIFY) return false;
+        const auto* n = reinterpret_cast<const xcb_shape_notify_event_t*>(e);
+        return n->affected_window == janela && n->shape_kind == XCB_SHAPE_SK_INPUT && n->shaped;
+    })) << "the manager never heard the input shape";
     apoio::refazerCanaisDeMetodos();
 }
