@@ -24,7 +24,6 @@
 #include "core/checkpoints/checkpoint.h"
 #include "core/conversas/importador.h"
 #include "core/conversas/revisao_das_fixadas.h"
-#include "core/conversas/status_na_lista.h"
 #include "core/desktop/compartilhado.h"
 #include "core/desktop/inicio_com_sistema.h"
 #include "core/espelho/espelho.h"

@@ -1,5 +1,23 @@
 #include "core/portas/transport_tipos.h"
 
+EsquemaCompartilhado::EsquemaCompartilhado() : _json(vazio()) {}
+
+EsquemaCompartilhado::EsquemaCompartilhado(Json json) : _json(std::make_shared<const Json>(std::move(json))) {}
+
+EsquemaCompartilhado::EsquemaCompartilhado(std::shared_ptr<const Json> json)
+    : _json(json ? std::move(json) : vazio()) {}
+
+const std::shared_ptr<const Json>& EsquemaCompartilhado::vazio() {
+    static const std::shared_ptr<const Json> objeto = std::make_shared<const Json>(Json::object());
+    return objeto;
+}
+
+bool operator==(const EsquemaCompartilhado& a, const EsquemaCompartilhado& b) {
+    return a._json == b._json || *a._json == *b._json;
+}
+
+bool operator==(const EsquemaCompartilhado& a, const Json& b) { return *a._json == b; }
+
 RespostaFerramenta RespostaFerramenta::comNota(const QString& nota) const {
     RespostaFerramenta r = *this;
     r.saida = saida + u"\n" + nota;

@@ -70,9 +70,9 @@ struct RespostaFerramenta {
 // assigning a Json puts a new document in place.
 class EsquemaCompartilhado {
 public:
-    EsquemaCompartilhado() : _json(vazio()) {}
-    EsquemaCompartilhado(Json json) : _json(std::make_shared<const Json>(std::move(json))) {}
-    EsquemaCompartilhado(std::shared_ptr<const Json> json) : _json(json ? std::move(json) : vazio()) {}
+    EsquemaCompartilhado();
+    EsquemaCompartilhado(Json json);
+    EsquemaCompartilhado(std::shared_ptr<const Json> json);
 
     const Json& json() const { return *_json; }
     operator const Json&() const { return *_json; }
@@ -91,16 +91,11 @@ public:
     // The same document (no comparison needed).
     bool mesmoQue(const EsquemaCompartilhado& outro) const { return _json == outro._json; }
 
-    friend bool operator==(const EsquemaCompartilhado& a, const EsquemaCompartilhado& b) {
-        return a._json == b._json || *a._json == *b._json;
-    }
-    friend bool operator==(const EsquemaCompartilhado& a, const Json& b) { return *a._json == b; }
+    friend bool operator==(const EsquemaCompartilhado& a, const EsquemaCompartilhado& b);
+    friend bool operator==(const EsquemaCompartilhado& a, const Json& b);
 
 private:
-    static const std::shared_ptr<const Json>& vazio() {
-        static const std::shared_ptr<const Json> objeto = std::make_shared<const Json>(Json::object());
-        return objeto;
-    }
+    static const std::shared_ptr<const Json>& vazio();
     std::shared_ptr<const Json> _json;
 };
 
