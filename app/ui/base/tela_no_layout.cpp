@@ -20,6 +20,14 @@ std::optional<DestinoDoTrilho> destinoDoTrilhoDeTexto(const QString& texto) {
     return std::nullopt;
 }
 
+Navegador* TelasNoLayout::navegador() const {
+    return _navegador;
+}
+
+void TelasNoLayout::definirNavegador(Navegador* n) {
+    _navegador = n;
+}
+
 std::optional<DestinoDoTrilho> TelasNoLayout::destinoDestacado() const {
     if (!_atual) return DestinoDoTrilho::inicio;
     return _atual->destino;

@@ -46,8 +46,8 @@ public:
     const std::optional<TelaNoLayout>& atual() const { return _atual; }
     bool ativo() const { return _atual.has_value(); }
     int geracao() const { return _geracao; }
-    Navegador* navegador() const { return _navegador; }
-    void definirNavegador(Navegador* n) { _navegador = n; }
+    Navegador* navegador() const;
+    void definirNavegador(Navegador* n);
     bool hospeda() const { return _hospeda; }
     void definirHospeda(bool hospeda) { _hospeda = hospeda; }
     // The rail destination to highlight: the open screen's, inicio when none is open.

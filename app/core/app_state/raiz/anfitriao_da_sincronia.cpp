@@ -10,6 +10,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/raiz/leitura_da_raiz.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"

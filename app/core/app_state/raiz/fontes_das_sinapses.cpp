@@ -2,10 +2,12 @@
 // program, answered by the central state, so the companions' wing never reaches it.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/raiz/anfitrioes.h"
-#include "core/app_state/servicos.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
 #include "core/eventos_lumora/eventos_lumora.h"
