@@ -97,8 +97,9 @@ void partes_da_plataforma::refazerCanaisDeMetodosParaTeste() {
 }
 
 namespace {
-// Only a test's seam makes it again; the one retired serves no more and is kept to the end of
-// the process, as a peer's read under way may still finish on it.
+// Only a test's seam makes it again; the one retired serves no more (its socket and the peers
+// it was reading go with its server) and is kept to the end of the process, as its holder keeps
+// every part it retires.
 ParteFeitaNoUso<InstanciaUnica>& instanciaDaRaiz() {
     static ParteFeitaNoUso<InstanciaUnica> instancia(
         [] { return std::make_unique<InstanciaUnica>(); },
