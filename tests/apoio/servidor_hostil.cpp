@@ -1,14 +1,24 @@
 #include "apoio/servidor_hostil.h"
 
+#include "apoio/filas_tcp.h"
+
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace apoio {
 
 namespace {
 
 constexpr qint64 kPedaco = 64 * 1024;
-// Kept in the socket's own buffer at most: the count stays close to what the client read.
-constexpr qint64 kNaFila = 256 * 1024;
+// Kept in the socket's own buffer at most.
+constexpr qint64 kNoBuffer = 256 * 1024;
+// Kept at most, besides, in the system's queues of the connection (both its ends): the count
+// stays close to what the client read. Those queues alone grow, with receive autotuning, to tens
+// of MiB on a busy machine. Reading them costs milliseconds, so they are read again only when
+// what was sent since the last look could have filled them.
+constexpr qint64 kNoSistema = 2 * 1024 * 1024;
+// How soon a peer held by the system's queues looks again: nothing tells it the client read.
+constexpr int kOlharDeNovoMs = 2;
 
 } // namespace
 
@@ -63,16 +73,31 @@ void ServidorHostil::atender(QTcpSocket* s) {
 
 void ServidorHostil::alimentar(QTcpSocket* s) {
     if (!s->property("respondendo").toBool() || s->state() != QAbstractSocket::ConnectedState) return;
-    while (s->bytesToWrite() < kNaFila) {
+    while (s->bytesToWrite() < kNoBuffer) {
+        // At most what the last look saw, and everything sent since, is still unread.
+        const qint64 enviadosAqui = s->property("enviados").toLongLong();
+        qint64 naFila = s->property("naFila").toLongLong() + enviadosAqui - s->property("enviadosAoOlhar").toLongLong();
+        if (naFila + kPedaco > kNoBuffer + kNoSistema) {
+            naFila = filasDaConexao(s->localPort(), s->peerPort()) + s->bytesToWrite();
+            s->setProperty("naFila", naFila);
+            s->setProperty("enviadosAoOlhar", enviadosAqui);
+            if (naFila + kPedaco > kNoBuffer + kNoSistema) {
+                // All handed to the system, none read by the client yet: no bytesWritten will come.
+                if (s->bytesToWrite() == 0) QTimer::singleShot(kOlharDeNovoMs, s, [this, s] { alimentar(s); });
+                return;
+            }
+        }
         if (_corpo == Corpo::comprimentoEnorme) {
             const qint64 restante = s->property("restante").toLongLong();
             if (restante <= 0) return;
             const qint64 n = std::min(restante, kPedaco);
             s->write(QByteArray(qsizetype(n), ' '));
             s->setProperty("restante", restante - n);
+            s->setProperty("enviados", enviadosAqui + n);
             _enviados += n;
         } else {
             s->write(QByteArray::number(kPedaco, 16) + "\r\n" + QByteArray(qsizetype(kPedaco), ' ') + "\r\n");
+            s->setProperty("enviados", enviadosAqui + kPedaco);
             _enviados += kPedaco;
         }
     }

@@ -3,8 +3,9 @@
 // A peer that breaks the rules on purpose, on a raw socket at 127.0.0.1 (no HTTP library that
 // would keep it honest): each connection's request head is read and recorded, then answered
 // with a body that never ends, either announced by a huge Content-Length or sent in chunks
-// without a last one. Bytes go out only as the socket drains them, so what it sent is what the
-// client took in: a client that stops reading at its ceiling leaves this count near it.
+// without a last one. Bytes go out only as the client reads them (what waits in the socket's
+// buffer and in the system's queues of the connection stays small), so what it sent is about
+// what the client took in: a client that stops reading at its ceiling leaves this count near it.
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,6 @@
 #include "ia_local/servidor_local/servidor_api_local.h"
 
+#include "apoio/filas_tcp.h"
 #include "apoio/fontes.h"
 #include "apoio/tarefa.h"
 #include "core/base/espera_com_prazo.h"
@@ -144,31 +145,6 @@ std::optional<ClienteOficial> clienteOficial() {
                      QDir::cleanPath(fontes + u"/../js/node_modules"_s)};
     if (c.node.isEmpty() || !QFileInfo::exists(c.modulos + u"/openai/package.json"_s)) return std::nullopt;
     return c;
-}
-
-// What the system holds in the queues of the TCP connections to or from these ports on this
-// machine: bytes a socket was given and its peer has not acknowledged, and bytes that came in
-// and nobody read yet (the columns tx_queue and rx_queue of /proc/net/tcp and tcp6). Both ends
-// of a loopback connection are listed.
-qint64 filasDoSistema(const QList<quint16>& portas) {
-    qint64 total = 0;
-    for (const QString& tabela : {u"/proc/net/tcp"_s, u"/proc/net/tcp6"_s}) {
-        QFile f(tabela);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> linhas = f.readAll().split('\n');
-        for (qsizetype i = 1; i < linhas.size(); ++i) {
-            const QList<QByteArray> c = linhas[i].simplified().split(' ');
-            // sl local rem st tx:rx ...; a listening socket (0A) holds no bytes.
-            if (c.size() < 5 || c[3] == "0A") continue;
-            const auto porta = [](const QByteArray& endereco) {
-                return quint16(endereco.mid(endereco.lastIndexOf(':') + 1).toUInt(nullptr, 16));
-            };
-            if (!portas.contains(porta(c[1])) && !portas.contains(porta(c[2]))) continue;
-            const QList<QByteArray> filas = c[4].split(':');
-            if (filas.size() == 2) total += filas[0].toLongLong(nullptr, 16) + filas[1].toLongLong(nullptr, 16);
-        }
-    }
-    return total;
 }
 
 QByteArray eventoSse(const QByteArray& json) {
@@ -1181,7 +1157,7 @@ TEST_F(ServidorApiLocalNaRede, ACallerThatReadsNothingHoldsTheEngineBackNotThePr
     // limits, what waits for the caller's socket and what waits in the engine's reply, each
     // passed by a read or two of 64 KiB, and what came before the head: never the rest of the
     // answer.
-    const qint64 noSistema = filasDoSistema({porta, motor.http.porta()});
+    const qint64 noSistema = apoio::filasDoSistema({porta, motor.http.porta()});
     const qint64 noRelay = escritos - noSistema - (doMotor ? doMotor->pendentes() : 0) - c.s.bytesAvailable();
     EXPECT_LE(noRelay, 2 * ServidorApiLocal::kPendentesMaximos + 4 * 64 * 1024 + antesDaCabeca)
         << "written " << escritos << " (" << antesDaCabeca << " before the head), in the system's queues "
