@@ -77,6 +77,10 @@ QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem
     if (!conta.mesma()) co_return;
     if (mensagem.status == QLatin1String(models::statusFalhou)) {
         co_await _db().upsertMessage(mensagem);
+        // The open chat shows the failure from here, whoever took the prompt to the room: the
+        // resumption of a room's waiting prompts shows nothing itself, and a send that found
+        // this trip already on its way showed the prompt still waiting.
+        if (_anfitriao && conta.mesma()) co_await _anfitriao->recarregarConversaExterna(conversaId);
         Q_EMIT mudou();
         co_return;
     }

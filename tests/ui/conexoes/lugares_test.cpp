@@ -874,16 +874,38 @@ TEST_F(SalaDaEquipeTeste, TheOpenedRoomsMirrorIsListedAmongTheConversations) {
     EXPECT_EQ(espelho->conta, AppState::instance().sessaoDaConta().contaDasConversas());
 }
 
+// A prompt the room refuses shows failed with the server's text in the open mirror, whichever way
+// it went to the room: sent there, or left waiting in the mirror (the app closed before it went)
+// and taken when the room is opened again.
 TEST_F(SalaDaEquipeTeste, APromptTheRoomRefusesIsMarkedFailedWithTheServersText) {
     servidor.servidor.roteirizar("GET", caminhoDaSala(), respostaJson(sala({})));
     const QByteArray recusa = R"({"error":"sem permissão nesta sala"})";
     servidor.servidor.roteirizar("POST", caminhoDaSala() + u"/mensagens"_s, apoio::Roteiro::json(403, recusa));
+    const QString textoDaRecusa = transport::textoHumanoDoErro(403, QString::fromUtf8(recusa));
+    const QString id = u"sala_"_s + sala();
     aguardar(chat_compartilhado_ui::abrirChatCompartilhado(&janela, sala()));
-    ASSERT_EQ(aberta().idAberto(), u"sala_"_s + sala());
+    ASSERT_EQ(aberta().idAberto(), id);
     EXPECT_EQ(aguardar(AppState::instance().envio().enviar(u"oi"_s)), ResultadoEnvio::enviado);
     ASSERT_TRUE(girarAte([&] { return aberta().mensagens().size() == 4 && aberta().mensagens().last().status == u"failed"; },
                          10'000));
-    EXPECT_EQ(aberta().mensagens().last().error.value_or(QString()), transport::textoHumanoDoErro(403, QString::fromUtf8(recusa)));
+    EXPECT_EQ(aberta().mensagens().last().error.value_or(QString()), textoDaRecusa);
+
+    // Left waiting in the mirror: it goes when the room is opened again, and is refused too.
+    Message deixada(u"deixada"_s, id, u"user"_s, {ContentPart::text(u"e agora?"_s)}, 1'700'000'100'000,
+                    1'700'000'100'000);
+    deixada.status = QString::fromLatin1(models::statusNaFila);
+    deixada.definirAutor(Json{{"id", "ana"}, {"nome", "Ana"}});
+    aguardar(servicos::db().upsertMessage(deixada));
+    aguardar(chat_compartilhado_ui::abrirChatCompartilhado(&janela, sala()));
+    const auto naTela = [] {
+        for (const Message& m : aberta().mensagens())
+            if (m.id == u"deixada") return std::optional<Message>(m);
+        return std::optional<Message>();
+    };
+    ASSERT_TRUE(girarAte([&] { return naTela() && naTela()->status == u"failed"; }, 10'000))
+        << "shown as " << (naTela() ? naTela()->status.toStdString() : "missing");
+    EXPECT_EQ(naTela()->error.value_or(QString()), textoDaRecusa);
+    EXPECT_EQ(pedidos(caminhoDaSala() + u"/mensagens"_s), 2) << "each prompt went once";
 }
 
 TEST_F(SalaDaEquipeTeste, AFailedOpeningSaysSoAndLeavesTheChatAsItWas) {
