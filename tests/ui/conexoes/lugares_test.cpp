@@ -799,6 +799,12 @@ TEST_F(SalaDaEquipeTeste, ARoomOpensItsMirrorFilledFromTheRoomAndASendGoesToTheR
         cid = json::qs(json::ler(p.corpo)["cid"]);
         return respostaJson(Json{{"id", "m6"}, {"fila_id", "f1"}});
     });
+    // The room's queue tells of the request what the room shows of the prompt: taken, its turn
+    // over. (Unknown to the queue, the request would be gone, and a wait for its turn answered
+    // before the room's pull would fail the prompt.)
+    servidor.servidor.roteirizar(
+        "POST", u"/v1/zu/equipe/fila/f1/vez"_s,
+        respostaJson(Json{{"vez", false}, {"estado", "concluido"}, {"posicao", 0}, {"resposta_id", ""}}));
     ListaDeConexoes& l = abrir();
     ASSERT_TRUE(girarAte([&] { return l.salas().size() == 1; }, 10'000));
     l.central()->selecionar(u"equipe-pc:e1:h1"_s);
