@@ -28,6 +28,7 @@
 #include "core/terminal/terminal.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "equipe/chat_compartilhado.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
@@ -946,6 +947,19 @@ TEST_F(SalaDaEquipeTeste, AFailedOpeningSaysSoAndLeavesTheChatAsItWas) {
         EXPECT_FALSE(aberta().idAberto()) << k.nome;
         EXPECT_TRUE(aguardar(servicos::db().listMessages(u"sala_"_s + sala())).isEmpty()) << k.nome;
     }
+}
+
+// Room work a case left running resumes after a new settings store took the old one's place, as
+// the next case opens its own: the pull's answer is dropped, and the store that went is not read.
+TEST_F(SalaDaEquipeTeste, RoomWorkBegunUnderAStoreSinceReplacedAppliesNothing) {
+    servidor.servidor.roteirizar("GET", caminhoDaSala(), respostaJson(sala({}), 3'000));
+    ChatCompartilhado& chat = servicos::chatCompartilhado();
+    auto puxando = chat.sincronizar(sala());
+    ASSERT_TRUE(girarAte([&] { return pedidos(caminhoDaSala()) == 1; }, 10'000));
+    apoio::abrirStoreDeTeste();
+    avancar(3'000);
+    EXPECT_FALSE(aguardar(std::move(puxando)));
+    EXPECT_FALSE(chat.estadoDeSala(sala())) << "the room's answer was not applied";
 }
 
 // "Criar projeto" asks the name and the place, makes the folder there with its repository, and
