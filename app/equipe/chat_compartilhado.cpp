@@ -461,7 +461,7 @@ QCoro::Task<> puxarPrimeira(QPointer<PrimeiraPuxada> corrida, ChatCompartilhado*
 } // namespace
 
 QCoro::Task<std::optional<Conversation>> ChatCompartilhado::garantirConversa(QString sala, QString dono) {
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     if (!conta.assinada() || sala.isEmpty()) co_return std::nullopt;
     const QPointer<ChatCompartilhado> eu = this;
     const std::optional<ConversaDaCaixa> linha = caixa().porId(sala);
@@ -529,14 +529,14 @@ QCoro::Task<std::optional<Conversation>> ChatCompartilhado::garantirConversa(QSt
         auto confirmando = confirmarFimDoCompartilhamento(sala, Json{{"sala", linha->sala}});
         co_await std::move(confirmando);
     }
-    const ContaDaSala agora(_store(), this, sala);
+    const ContaDaSala agora(_store, this, sala);
     espelho = co_await _db().getConversation(id);
     if (!eu || !conta.assinada() || !agora.mesma()) co_return std::nullopt;
     co_return espelho;
 }
 
 QCoro::Task<bool> ChatCompartilhado::sincronizar(QString sala) {
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     const QPointer<ChatCompartilhado> eu = this;
     Json resposta;
     std::exception_ptr falha;
@@ -564,7 +564,7 @@ QCoro::Task<bool> ChatCompartilhado::sincronizar(QString sala) {
 }
 
 QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     const QPointer<ChatCompartilhado> eu = this;
     const auto aindaValido = [eu, conta] { return eu && conta.mesma(); };
     if (!resposta.is_object()) co_return false;
@@ -916,7 +916,7 @@ void ChatCompartilhado::seguirDeNovo(const QString& conversaId) {
 
 QCoro::Task<> ChatCompartilhado::_lacoAoVivo(QString sala, quint64 geracao) {
     const QPointer<ChatCompartilhado> eu = this;
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     int falhas = 0;
     // The first pass reads the whole history at once, whatever an earlier pull left: the live
     // session places its unread divider on it.

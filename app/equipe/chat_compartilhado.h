@@ -213,8 +213,9 @@ public:
     // Sends a prompt stored in a shared conversation into its room (POST /sala/<id>/mensagens,
     // the local id as "cid"), records the room's ids in its author part ("sid", "fid") and pulls
     // the room once. A refused or failed post marks the prompt failed with the server's text, or
-    // "Sem conexão com a conversa compartilhada. Tente de novo.". `eu` is {"id", "nome"} of the
-    // sender. Nothing happens for a conversation that is not shared.
+    // "Sem conexão com a conversa compartilhada. Tente de novo.", and the open conversation shows
+    // it. `eu` is {"id", "nome"} of the sender. Nothing happens for a conversation that is not
+    // shared.
     QCoro::Task<> levarAFila(QString conversaId, Message mensagem, Json eu);
 
     // Tells the room of a team-shared conversation that the person is typing: at most one

@@ -36,7 +36,7 @@ QCoro::Task<> ChatCompartilhado::_agir(Message mensagem, QString sufixo, Json co
     if (!sala || sid.isEmpty()) throw ErroDeEstado(u"message_not_synced"_s);
     if (!exigida.isEmpty() && !recursosDe(mensagem.conversationId).contains(exigida))
         throw ErroDeEstado(u"message_action_unavailable"_s);
-    const ContaDaSala conta(_store());
+    const ContaDaSala conta(_store);
     if (!conta.assinada()) co_return;
     const QPointer<ChatCompartilhado> eu = this;
     auto pedido =
@@ -99,7 +99,7 @@ void ChatCompartilhado::cancelarResposta(const QString& conversaId) {
 
 QCoro::Task<bool> ChatCompartilhado::cancelarPedido(Message mensagem) {
     const QString fid = textoDe(autorDe(mensagem), "fid");
-    const ContaDaSala conta(_store());
+    const ContaDaSala conta(_store);
     const QPointer<ChatCompartilhado> eu = this;
     if (!fid.isEmpty()) {
         try {

@@ -11,22 +11,29 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 namespace chat_compartilhado_apoio {
 
 inline constexpr QStringView kPrefixoDaSala = u"sala_";
 inline constexpr QStringView kPrefixoDaCopia = u"eq_";
 
-// The account, its local generation and (for work about one room) the room's epoch a piece of
-// room work started under: nothing is written once one of them changed.
+// The account, its settings store and local generation, and (for work about one room) the
+// room's epoch a piece of room work started under: nothing is written once one of them changed.
+// `loja` answers the store of the moment; the one the work started under is only compared with
+// it, never read again, as it may be gone (a test opens a new store under the engine).
 class ContaDaSala {
 public:
-    explicit ContaDaSala(Store& store, const ChatCompartilhado* chat = nullptr, QString sala = {})
-        : _store(store), _captura(_contexto.capturar()), _geracao(store.geracaoContaLocal()), _chat(chat),
-          _sala(std::move(sala)), _epoca(chat && !_sala.isEmpty() ? chat->_epocaDaSala(_sala) : 0) {}
+    explicit ContaDaSala(std::function<Store&()> loja, const ChatCompartilhado* chat = nullptr,
+                         QString sala = {})
+        : _loja(std::move(loja)), _daCaptura(&_loja()), _captura(_contexto.capturar()),
+          _geracao(_daCaptura->geracaoContaLocal()), _chat(chat), _sala(std::move(sala)),
+          _epoca(chat && !_sala.isEmpty() ? chat->_epocaDaSala(_sala) : 0) {}
     bool assinada() const { return !_captura.idDaConta.isEmpty(); }
     bool mesma() const {
-        if (!_contexto.atual(_captura) || _store.geracaoContaLocal() != _geracao) return false;
+        if (!_contexto.atual(_captura)) return false;
+        const Store& agora = _loja();
+        if (&agora != _daCaptura || agora.geracaoContaLocal() != _geracao) return false;
         if (_sala.isEmpty()) return true;
         return _chat && _chat->_epocaDaSala(_sala) == _epoca;
     }
@@ -35,7 +42,8 @@ public:
     qint64 geracao() const { return _geracao; }
 
 private:
-    Store& _store;
+    std::function<Store&()> _loja;
+    const Store* _daCaptura;
     ContextoDaContaApi _contexto;
     ContextoDaContaApi::Captura _captura;
     qint64 _geracao;

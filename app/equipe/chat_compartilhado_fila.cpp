@@ -34,7 +34,7 @@ QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem
     const auto chegou = qScopeGuard([euMesmo, id = mensagem.id] {
         if (euMesmo) euMesmo->_levandoAFila.remove(id);
     });
-    const ContaDaSala conta(_store());
+    const ContaDaSala conta(_store);
     // The message it answers: the prompt's own, else the one the person chose in this chat.
     QString alvo = textoDe(autorDe(mensagem), "responde_a");
     if (alvo.isEmpty()) {
@@ -77,6 +77,10 @@ QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem
     if (!conta.mesma()) co_return;
     if (mensagem.status == QLatin1String(models::statusFalhou)) {
         co_await _db().upsertMessage(mensagem);
+        // The open chat shows the failure from here, whoever took the prompt to the room: the
+        // resumption of a room's waiting prompts shows nothing itself, and a send that found
+        // this trip already on its way showed the prompt still waiting.
+        if (_anfitriao && conta.mesma()) co_await _anfitriao->recarregarConversaExterna(conversaId);
         Q_EMIT mudou();
         co_return;
     }
@@ -136,7 +140,7 @@ ChatCompartilhado::ajustesParaPublicar(const AnfitriaoDoChatCompartilhado::Ajust
 
 QCoro::Task<> ChatCompartilhado::_levarAjustesDoDono(Conversation conversa, QString sala) {
     if (!_anfitriao) co_return;
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     std::optional<Json> mapa;
     if (const auto it = _estados.constFind(sala); it != _estados.constEnd())
         if (const Json* m = json::campo(*it, "sala"); m && m->is_object()) mapa = *m;
@@ -168,7 +172,7 @@ QCoro::Task<> ChatCompartilhado::_esperarAVez(QString conversaId, QString sala, 
     if (fid.isEmpty() || _esperandoAVez.contains(fid)) co_return;
     _esperandoAVez.insert(fid);
     const QPointer<ChatCompartilhado> eu = this;
-    const ContaDaSala conta(_store());
+    const ContaDaSala conta(_store);
     // An engine stopped (one made again in its place) asks for no more turns.
     const quint64 geracao = _geracaoDasTarefas;
     const auto terminar = qScopeGuard([eu, fid] {
@@ -316,7 +320,7 @@ QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Me
     });
     // Bound to the room's epoch too: once the sharing ended or the access was lost, nothing more
     // of this answer goes to the room.
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     const auto largar = qScopeGuard([eu, respostaId] {
         if (eu) eu->_respondendo.remove(respostaId);
     });
@@ -469,7 +473,7 @@ QCoro::Task<bool> ChatCompartilhado::_enviarFim(QString fid, Json corpo, std::fu
 }
 
 QCoro::Task<> ChatCompartilhado::_retomarMeusPedidos(QString sala) {
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     const QPointer<ChatCompartilhado> eu = this;
     auto procurando = _conversaLocal(sala, [eu, conta] { return eu && conta.mesma(); });
     const std::optional<Conversation> conversa = co_await std::move(procurando);

@@ -58,7 +58,7 @@ bool semAcesso(int status) {
 } // namespace
 
 QString ChatCompartilhado::_chaveDeVerificacao(const char* tipo, const QString& sala) const {
-    const ContaDaSala conta(_store());
+    const ContaDaSala conta(_store);
     return QString::fromLatin1(tipo) + u':' + conta.conta() + u':' + QString::number(conta.geracao()) + u':' +
            sala;
 }
@@ -68,7 +68,7 @@ qint64 ChatCompartilhado::_desdeAUltimaTentativa(const QString& chave) const {
 }
 
 void ChatCompartilhado::_aoMudarCaixa() {
-    const ContaDaSala conta(_store());
+    const ContaDaSala conta(_store);
     if (!conta.assinada()) return;
     bool alterou = false;
     const QSet<QString> listadas = _anfitriao ? _anfitriao->conversasListadas() : QSet<QString>();
@@ -160,7 +160,7 @@ QCoro::Task<> ChatCompartilhado::_verificarAusentes(QStringList ausentes) {
 }
 
 void ChatCompartilhado::_acompanharTarefaDaCaixa(const QString& nome, std::function<QCoro::Task<>()> tarefa) {
-    const ContaDaSala conta(_store());
+    const ContaDaSala conta(_store);
     const QString chave = conta.conta() + u':' + QString::number(conta.geracao()) + u':' + nome;
     if (_tarefasDaCaixa.contains(chave) || _tarefasDaCaixa.size() >= kMaxTarefas) return;
     _tarefasDaCaixa.insert(chave);
@@ -195,7 +195,7 @@ QCoro::Task<> ChatCompartilhado::_rodarTarefaDaCaixa(QString chave, quint64 gera
 }
 
 QCoro::Task<> ChatCompartilhado::_verificarRevogacao(QString sala) {
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     const QString chave = _chaveDeVerificacao("acesso", sala);
     if (_verificacoesEmCurso.contains(chave) || _verificacoesEmCurso.size() >= kMaxVerificacoes ||
         _desdeAUltimaTentativa(chave) < kEspacoDoAcessoSeg)
@@ -225,7 +225,7 @@ QCoro::Task<> ChatCompartilhado::_verificarRevogacao(QString sala) {
 }
 
 QCoro::Task<> ChatCompartilhado::_confirmarReabertura(QString sala) {
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     const QString chave = _chaveDeVerificacao("reabrir", sala);
     if (_verificacoesEmCurso.contains(chave) || _verificacoesEmCurso.size() >= kMaxVerificacoes ||
         _desdeAUltimaTentativa(chave) < kEspacoDaReaberturaSeg)
@@ -255,7 +255,7 @@ QCoro::Task<> ChatCompartilhado::_confirmarReabertura(QString sala) {
 }
 
 QCoro::Task<bool> ChatCompartilhado::_recuperarFim(QString sala, bool agora) {
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     const QString chave = _chaveDeVerificacao("fim", sala);
     const QPointer<ChatCompartilhado> eu = this;
     // Asked now while the inbox's watcher recovers the same room: its outcome is the answer, not
@@ -313,7 +313,7 @@ QCoro::Task<bool> ChatCompartilhado::confirmarFimDoCompartilhamento(QString sala
         co_return true;
     }
     const QPointer<ChatCompartilhado> eu = this;
-    const ContaDaSala conta(_store());
+    const ContaDaSala conta(_store);
     if (_registrarPapel(sala, *mapa)) assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
     // Still shared until the room's whole history is applied with its sharing off.
     _finsPendentes().insert(sala);
@@ -330,7 +330,7 @@ QCoro::Task<bool> ChatCompartilhado::confirmarFimDoCompartilhamento(QString sala
 }
 
 QCoro::Task<bool> ChatCompartilhado::_confirmarPerdaDeAcesso(QString sala) {
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     const QPointer<ChatCompartilhado> eu = this;
     int status = 0;
     try {
@@ -349,7 +349,7 @@ QCoro::Task<bool> ChatCompartilhado::_confirmarPerdaDeAcesso(QString sala) {
 QCoro::Task<> ChatCompartilhado::_perdeuAcesso(QString sala) {
     _novaEpocaDaSala(sala);
     const QPointer<ChatCompartilhado> eu = this;
-    const ContaDaSala conta(_store(), this, sala);
+    const ContaDaSala conta(_store, this, sala);
     const QString id = kPrefixoDaSala.toString() + sala;
     const std::optional<Conversation> espelho = co_await _db().getConversation(id);
     if (!eu || !conta.mesma()) co_return;
@@ -380,7 +380,7 @@ QCoro::Task<> ChatCompartilhado::_perdeuAcesso(QString sala) {
 }
 
 QCoro::Task<> ChatCompartilhado::_pedidoSemVez(QString conversaId, QString mensagemId, QString motivo) {
-    const ContaDaSala conta(_store());
+    const ContaDaSala conta(_store);
     const QPointer<ChatCompartilhado> eu = this;
     const QList<Message> guardadas = co_await _db().listMessages(conversaId);
     if (!eu || !conta.mesma()) co_return;

@@ -28,6 +28,7 @@
 #include "core/terminal/terminal.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "equipe/chat_compartilhado.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
@@ -799,6 +800,12 @@ TEST_F(SalaDaEquipeTeste, ARoomOpensItsMirrorFilledFromTheRoomAndASendGoesToTheR
         cid = json::qs(json::ler(p.corpo)["cid"]);
         return respostaJson(Json{{"id", "m6"}, {"fila_id", "f1"}});
     });
+    // The room's queue tells of the request what the room shows of the prompt: taken, its turn
+    // over. (Unknown to the queue, the request would be gone, and a wait for its turn answered
+    // before the room's pull would fail the prompt.)
+    servidor.servidor.roteirizar(
+        "POST", u"/v1/zu/equipe/fila/f1/vez"_s,
+        respostaJson(Json{{"vez", false}, {"estado", "concluido"}, {"posicao", 0}, {"resposta_id", ""}}));
     ListaDeConexoes& l = abrir();
     ASSERT_TRUE(girarAte([&] { return l.salas().size() == 1; }, 10'000));
     l.central()->selecionar(u"equipe-pc:e1:h1"_s);
@@ -874,16 +881,38 @@ TEST_F(SalaDaEquipeTeste, TheOpenedRoomsMirrorIsListedAmongTheConversations) {
     EXPECT_EQ(espelho->conta, AppState::instance().sessaoDaConta().contaDasConversas());
 }
 
+// A prompt the room refuses shows failed with the server's text in the open mirror, whichever way
+// it went to the room: sent there, or left waiting in the mirror (the app closed before it went)
+// and taken when the room is opened again.
 TEST_F(SalaDaEquipeTeste, APromptTheRoomRefusesIsMarkedFailedWithTheServersText) {
     servidor.servidor.roteirizar("GET", caminhoDaSala(), respostaJson(sala({})));
     const QByteArray recusa = R"({"error":"sem permissão nesta sala"})";
     servidor.servidor.roteirizar("POST", caminhoDaSala() + u"/mensagens"_s, apoio::Roteiro::json(403, recusa));
+    const QString textoDaRecusa = transport::textoHumanoDoErro(403, QString::fromUtf8(recusa));
+    const QString id = u"sala_"_s + sala();
     aguardar(chat_compartilhado_ui::abrirChatCompartilhado(&janela, sala()));
-    ASSERT_EQ(aberta().idAberto(), u"sala_"_s + sala());
+    ASSERT_EQ(aberta().idAberto(), id);
     EXPECT_EQ(aguardar(AppState::instance().envio().enviar(u"oi"_s)), ResultadoEnvio::enviado);
     ASSERT_TRUE(girarAte([&] { return aberta().mensagens().size() == 4 && aberta().mensagens().last().status == u"failed"; },
                          10'000));
-    EXPECT_EQ(aberta().mensagens().last().error.value_or(QString()), transport::textoHumanoDoErro(403, QString::fromUtf8(recusa)));
+    EXPECT_EQ(aberta().mensagens().last().error.value_or(QString()), textoDaRecusa);
+
+    // Left waiting in the mirror: it goes when the room is opened again, and is refused too.
+    Message deixada(u"deixada"_s, id, u"user"_s, {ContentPart::text(u"e agora?"_s)}, 1'700'000'100'000,
+                    1'700'000'100'000);
+    deixada.status = QString::fromLatin1(models::statusNaFila);
+    deixada.definirAutor(Json{{"id", "ana"}, {"nome", "Ana"}});
+    aguardar(servicos::db().upsertMessage(deixada));
+    aguardar(chat_compartilhado_ui::abrirChatCompartilhado(&janela, sala()));
+    const auto naTela = [] {
+        for (const Message& m : aberta().mensagens())
+            if (m.id == u"deixada") return std::optional<Message>(m);
+        return std::optional<Message>();
+    };
+    ASSERT_TRUE(girarAte([&] { return naTela() && naTela()->status == u"failed"; }, 10'000))
+        << "shown as " << (naTela() ? naTela()->status.toStdString() : "missing");
+    EXPECT_EQ(naTela()->error.value_or(QString()), textoDaRecusa);
+    EXPECT_EQ(pedidos(caminhoDaSala() + u"/mensagens"_s), 2) << "each prompt went once";
 }
 
 TEST_F(SalaDaEquipeTeste, AFailedOpeningSaysSoAndLeavesTheChatAsItWas) {
@@ -918,6 +947,19 @@ TEST_F(SalaDaEquipeTeste, AFailedOpeningSaysSoAndLeavesTheChatAsItWas) {
         EXPECT_FALSE(aberta().idAberto()) << k.nome;
         EXPECT_TRUE(aguardar(servicos::db().listMessages(u"sala_"_s + sala())).isEmpty()) << k.nome;
     }
+}
+
+// Room work a case left running resumes after a new settings store took the old one's place, as
+// the next case opens its own: the pull's answer is dropped, and the store that went is not read.
+TEST_F(SalaDaEquipeTeste, RoomWorkBegunUnderAStoreSinceReplacedAppliesNothing) {
+    servidor.servidor.roteirizar("GET", caminhoDaSala(), respostaJson(sala({}), 3'000));
+    ChatCompartilhado& chat = servicos::chatCompartilhado();
+    auto puxando = chat.sincronizar(sala());
+    ASSERT_TRUE(girarAte([&] { return pedidos(caminhoDaSala()) == 1; }, 10'000));
+    apoio::abrirStoreDeTeste();
+    avancar(3'000);
+    EXPECT_FALSE(aguardar(std::move(puxando)));
+    EXPECT_FALSE(chat.estadoDeSala(sala())) << "the room's answer was not applied";
 }
 
 // "Criar projeto" asks the name and the place, makes the folder there with its repository, and
