@@ -1,6 +1,7 @@
 #include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/diagnosticos_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "core/app_state/servicos.h"
 #include "main/inicio.h"
 
@@ -106,7 +107,7 @@ struct Inicio : ::testing::Test {
         QFile::remove(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({pasta.path()});
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         refazerArranqueDaRaiz();
         janela_secundaria::desmarcarParaTeste();
         apoio::refazerBandeja();

@@ -1,3 +1,4 @@
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "apoio/automacoes_de_teste.h"
@@ -54,7 +55,7 @@ protected:
         c->itens = cofre->itens;
         cofre = c.get();
         apoio::reiniciarStore(std::move(c));
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
     }
     QStringList etapas;
     int avisosDoEstado = 0;
@@ -175,7 +176,7 @@ TEST_F(Boot, AResetDropsWhatTheBootWiredToTheProcessWideServices) {
         aguardar(estado().boot());
         ASSERT_TRUE(apoio::girarAte([] { return !AppState::instance().continuacaoDoBootEmCurso(); }, 20'000));
         ate([&] { return !estado().envio().drenando(); });
-        if (reiniciado) estado().reiniciarParaTeste();
+        if (reiniciado) apoio::raizNova();
         for (const auto& c : casos) {
             girar();
             avisosDoEstado = 0;

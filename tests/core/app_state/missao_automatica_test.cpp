@@ -5,6 +5,7 @@
 
 #include "core/app_state/estado_apoio.h"
 
+#include "apoio/raiz_nova.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
@@ -301,7 +302,7 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     // Both end inside the reset itself, on the service the root retires: nothing is left
     // suspended on a timer that may never fire.
     const QPointer<MissoesDoTurno> antigas = &estado().missoes();
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_TRUE(continuacao.isReady());
     EXPECT_TRUE(vigia.isReady());
     ASSERT_TRUE(antigas);

@@ -2,6 +2,7 @@
 // the old ones stay for the work still on its way to them but leave the root, and the fresh
 // ones tell the root's listeners as the first ones did.
 
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
@@ -286,7 +287,7 @@ TEST_F(ReinicioDaRaiz, WhatACaseLeftInAPartIsGoneAfterTheReset) {
     for (const Vestigio& v : vestigios()) {
         v.deixar(estado());
         ASSERT_TRUE(v.ficou(estado())) << v.parte << ": the case's trace is not even there";
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         EXPECT_FALSE(v.ficou(estado())) << v.parte;
     }
 }
@@ -322,7 +323,7 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
         EXPECT_NE(antiga.data(), p.de(estado())) << p.parte << ": not made again";
         QSignalSpy mudou(&estado(), &AppState::mudou);
@@ -338,7 +339,7 @@ TEST_F(ReinicioDaRaiz, AFinalizationUnderWayEndsOnTheMotorItStartedOn) {
     estado().motor().acompanharFinalizacaoPosResposta([portao]() -> QCoro::Task<> { co_await portao->aguardar(); });
     ASSERT_EQ(estado().motor().finalizacoesPendentes().size(), 1u);
     const QPointer<MotorDoTurno> antigo = &estado().motor();
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_TRUE(estado().motor().finalizacoesPendentes().empty());
     portao->completar();
     girar();
@@ -352,7 +353,7 @@ TEST_F(ReinicioDaRaiz, TheOldExecutorChannelStopsPolling) {
     estado().canalExecutor().iniciarCanalExecutor();
     const QPointer<CanalDoExecutor> antigo = &estado().canalExecutor();
     ASSERT_TRUE(antigo->iniciado());
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_TRUE(antigo);
     EXPECT_FALSE(antigo->iniciado());
 }
@@ -377,7 +378,7 @@ TEST_F(ReinicioDaRaiz, TheSmallerPartsAreMadeAgainAndTheOldOnesStay) {
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de();
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
         EXPECT_NE(antiga.data(), p.de()) << p.parte << ": not made again";
     }
@@ -406,7 +407,7 @@ TEST_F(ReinicioDaRaiz, TheOldMcpRegistryLetsGoOfItsServersProcesses) {
     QObject tela;
     QObject::connect(estadosAntigos.data(), &EstadosMcp::mudou, &tela, [&] { ++ouvidos; });
 
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_TRUE(antigo);
     EXPECT_EQ(antigo->canalDe(s.slug()), nullptr);
     EXPECT_TRUE(fraco.expired()) << "the old registry still holds the server's channel";
@@ -430,7 +431,7 @@ TEST_F(ReinicioDaRaiz, TheOldMcpRegistryLetsGoOfItsServersProcesses) {
 // scan's git activity count may still run on it).
 TEST_F(ReinicioDaRaiz, TheProjectIndexIsMadeAgain) {
     InteligenciaProjeto* antigo = &servicos::inteligenciaProjeto();
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_NE(&servicos::inteligenciaProjeto(), antigo);
 }
 
@@ -446,13 +447,13 @@ TEST_F(ReinicioDaRaiz, TheFreshHooksCatalogueLoadsOntoTheFreshBus) {
             R"({"schema":"lumora.hooks.v1","hooks":[{"id":"bom","eventos":["teste"],"acao":"notificacao","habilitado":true}]})");
     }
     aguardar(servicos::hooksLumora().carregar());
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_TRUE(servicos::eventosLumora().hooks().isEmpty());
     aguardar(servicos::hooksLumora().carregar());
     ASSERT_EQ(servicos::eventosLumora().hooks().size(), 1);
     EXPECT_EQ(servicos::eventosLumora().hooks()[0].id, u"bom"_s);
     QFile::remove(arquivo);
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 // A retired browser bridge stops listening, and a retired updater drops its notice and daily
@@ -466,7 +467,7 @@ TEST_F(ReinicioDaRaiz, TheRetiredBridgeAndUpdaterStop) {
     ASSERT_TRUE(ponte->ligada());
     servicos::atualizadorDeProvedores().aviso = [](QString) {};
     const QPointer<AtualizadorDeProvedores> atualizador = &servicos::atualizadorDeProvedores();
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     girar();
     ASSERT_TRUE(ponte);
     EXPECT_FALSE(ponte->ligada());
@@ -493,7 +494,7 @@ TEST_F(ReinicioDaRaiz, TheRetiredStatusMarksWatchNothingMore) {
     girar();
     ASSERT_EQ(leituras, 2);
     estado().notificar(); // scheduled, not yet run
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     girar();
     estado().notificar();
     girar();
@@ -518,7 +519,7 @@ TEST_F(ReinicioDaRaiz, TheOldReligadorHearsNothingMore) {
     QSignalSpy antes(antigo.data(), &Religador::mudou);
     Q_EMIT servicos::conexaoAutomatica().mudou();
     ASSERT_EQ(antes.count(), 1) << "the first one was not even listening";
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_TRUE(antigo);
     QSignalSpy depois(antigo.data(), &Religador::mudou);
     QSignalSpy novo(&estado().religador(), &Religador::mudou);
@@ -538,7 +539,7 @@ TEST_F(ReinicioDaRaiz, AnOldSessionIsCancelledAndItsTimersStop) {
                                        std::make_shared<Message>(EstadoTeste::usuario(u"c"_s, u"oi"_s, 1)));
     ASSERT_TRUE(sessao->paint && sessao->persistencia);
     QSignalSpy repintou(&antigas, &SessoesDoTurno::respostaVivaMudou);
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_TRUE(sessao->cancelada);
     EXPECT_FALSE(sessao->paint);
     EXPECT_FALSE(sessao->persistencia);
@@ -557,7 +558,7 @@ TEST_F(ReinicioDaRaiz, ThePushAsksTheFreshAccountSession) {
     estado().sessaoDaConta().ligarPush();
     ASSERT_EQ(pushDaRaiz().contaAtual(), u"u1"_s);
     const QPointer<SessaoDaConta> antiga = &estado().sessaoDaConta();
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_TRUE(antiga);
     EXPECT_EQ(pushDaRaiz().contaAtual(), QString()) << "still the old session's account";
     EXPECT_TRUE(estado().sessaoDaConta().pushLigado());
@@ -575,7 +576,7 @@ TEST_F(ReinicioDaRaiz, TheOldSyncArmsNoRetry) {
     SincroniaDaConta& antiga = estado().sincronia();
     antiga.espelho().agendarNovaSyncParaTeste();
     ASSERT_TRUE(antiga.espelho().novaSyncArmadaParaTeste());
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_FALSE(antiga.espelho().novaSyncArmadaParaTeste());
     EXPECT_NE(&antiga, &estado().sincronia());
 }
@@ -587,7 +588,7 @@ TEST_F(ReinicioDaRaiz, TheQueueGenerationGoesOnAcrossTheSendService) {
     for (int rodada = 0; rodada < 2; ++rodada) {
         const QPointer<FilaDeEnvio> antiga = &estado().envio();
         const qint64 antes = antiga->geracaoDasFilas();
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         ASSERT_TRUE(antiga);
         EXPECT_GT(antiga->geracaoDasFilas(), antes) << "round " << rodada;
         EXPECT_GT(estado().envio().geracaoDasFilas(), antes) << "round " << rodada;
@@ -620,7 +621,7 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         {"conexoes automaticas", [](AppState&) { Q_EMIT servicos::conexaoAutomatica().mudou(); }},
     };
     for (int rodada = 0; rodada < 2; ++rodada) {
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         for (const auto& p : partes) {
             QSignalSpy mudou(&estado(), &AppState::mudou);
             p.mudar(estado());
@@ -680,7 +681,7 @@ TEST_F(ReinicioDaRaiz, TheTeamObjectsAreMadeAgainAndTheOldOnesStop) {
         p.ligar(*antiga);
         ASSERT_TRUE(p.anda(*antiga)) << p.parte << ": not even started";
         ASSERT_TRUE(p.ficou(*antiga)) << p.parte << ": the case's trace is not even there";
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
         EXPECT_NE(antiga.data(), p.de()) << p.parte << ": not made again";
         EXPECT_FALSE(p.anda(*antiga)) << p.parte << ": the old one still runs";
@@ -698,7 +699,7 @@ TEST_F(ReinicioDaRaiz, TheOldSharedChatsEngineLetsItsWorkGoStale) {
     aguardar(antigo->ligarMotor());
     antigo->registrarOrigem(u"c"_s, u"s"_s);
     const qint64 epoca = antigo->_epocaDaSala(u"s"_s);
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ChatCompartilhado& novo = servicos::chatCompartilhado();
     ASSERT_NE(&novo, antigo);
     EXPECT_GT(antigo->_epocaDaSala(u"s"_s), epoca) << "work under way about the room still writes";
@@ -725,7 +726,7 @@ TEST_F(ReinicioDaRaiz, ASharedTurnUnderWayResumesOnTheHostItStartedOn) {
         *fim = true;
     }(anfitriao, EstadoTeste::conversa(u"c"_s), EstadoTeste::usuario(u"c"_s, u"pedido"_s, 1), &fim);
     ASSERT_FALSE(fim) << "the turn did not wait on the database";
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_NE(servicos::chatCompartilhado().anfitriao(), anfitriao);
     EXPECT_TRUE(apoio::girarAte([&] { return fim; }));
 }

@@ -2,6 +2,7 @@
 // the store of each moment, and a reset of the root makes it again in the same place (what
 // holds it reaches the fresh one), while the mission logbooks it works with stay.
 
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
@@ -70,7 +71,7 @@ TEST_F(SinapsesDaRaiz, AResetOfTheRootMakesTheCompanionsAgainInTheSamePlace) {
     SinapsesEstado* const antes = &servicos::sinapses();
     antes->registrarParaTeste(Zerudad{u"s1"_s, u"Lia"_s}, u"c1"_s, {u"/srv/fotos"_s});
     ASSERT_EQ(antes->conversaDe(u"s1"_s), u"c1"_s);
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_EQ(&servicos::sinapses(), antes);
     EXPECT_TRUE(antes->todas().isEmpty());
     EXPECT_TRUE(antes->conversaDe(u"s1"_s).isEmpty());
@@ -91,7 +92,7 @@ TEST_F(SinapsesDaRaiz, TheMissionLogbooksAreTheRootsAndOutliveAResetOfTheCompani
     rodada.resumo = u"separei as fotos"_s;
     rodada.proximo = u"montar o álbum"_s;
     QCoro::Task<> anexando = diario.anexar(u"ana"_s, u"s1"_s, rodada);
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_EQ(&servicos::sinapses().diarioDeBordo(), &diario);
     aguardar(std::move(anexando));
     const CadernoDaSinapse caderno = aguardar(servicos::sinapses().diarioDeBordo().ler(u"ana"_s, u"s1"_s));

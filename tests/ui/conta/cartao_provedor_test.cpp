@@ -1,3 +1,4 @@
+#include "apoio/raiz_nova.h"
 #include "ui/conta/cartao_provedor.h"
 #include "apoio/idioma_de_teste.h"
 
@@ -51,13 +52,13 @@ struct Cartao : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
     }
     void TearDown() override {
         // A card shown starts the check of its client's version; it ends before the next test's
         // state (and, after the last test, before the process's leak check).
         apoio::girarAte([] { return !servicos::atualizadorDeProvedores().conferindo(); });
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
     }
 };
 

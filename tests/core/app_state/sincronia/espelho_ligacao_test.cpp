@@ -2,6 +2,7 @@
 // into the list and the status the screens read, and a finished turn links its
 // conversation to the account copy.
 
+#include "apoio/raiz_nova.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -167,7 +168,7 @@ TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNex
                    (caso.retido == u"/zu/espaco" || estado().sincronia().espelho().ocioso());
         });
         const qsizetype pedidosAntes = servidor.pedidos().size();
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
 
         avancar(1'000);
         for (auto& t : tarefas)
