@@ -1,7 +1,6 @@
 // The settings hub's account entry for a guest, its links to the maker's documents, its
 // provider cards and its way to the connections (the workspaces centre embedded).
 
-#include "apoio/raiz_nova.h"
 #include "ui/ajustes/conexoes_page.h"
 #include "apoio/idioma_de_teste.h"
 #include "ui/ajustes/settings_page.h"
@@ -9,6 +8,7 @@
 #include "ui/permissoes/permissoes_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -181,8 +181,7 @@ TEST(SettingsPage, ThePermissionsEntryOpensThePageThatGovernsTheTerminals) {
 TEST(SettingsPage, TheCardsFollowTheirProvidersAndTheOpenConversation) {
     tema::aplicar(tema::Modo::claro, 1.0);
     apoio::abrirStoreDeTeste();
-    AppState& raiz = AppState::instance();
-    apoio::raizNova();
+    AppState& raiz = apoio::raizNova();
     auto perfil = [](const char* id) {
         ProviderProfile p;
         p.id = QString::fromLatin1(id);
@@ -253,8 +252,7 @@ TEST(SettingsPage, TheCardsFollowTheirProvidersAndTheOpenConversation) {
 TEST(SettingsPage, TheProvidersSectionOpensWithTheUpdatesRowBoundToTheUpdater) {
     tema::aplicar(tema::Modo::claro, 1.0);
     apoio::abrirStoreDeTeste();
-    AppState& raiz = AppState::instance();
-    apoio::raizNova();
+    AppState& raiz = apoio::raizNova();
     AtualizadorDeProvedores& atualizador = servicos::atualizadorDeProvedores();
     SettingsPage pagina(u"provedores"_s, raiz.provedores(), raiz.sessaoDaConta(), raiz.conversaAberta(),
                         raiz.ajustes());

@@ -1,9 +1,9 @@
-#include "apoio/raiz_nova.h"
 #include "ui/conta/cartao_provedor.h"
 #include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "apoio/clientes_oficiais.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"

@@ -1,10 +1,10 @@
-#include "apoio/raiz_nova.h"
 #include "ui/conta/provider_page.h"
 #include "apoio/idioma_de_teste.h"
 
 #include "apoio/captura.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/portas_locais.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
