@@ -1,6 +1,6 @@
-// The root's test reset makes its parts again: what a case left in them is gone for the next,
-// the old ones stay for the work still on its way to them but leave the root, and the fresh
-// ones tell the root's listeners as the first ones did.
+// A fresh root put in use retires the one before: what a case left in its parts is gone for the
+// next, the old root and its parts stay for the work still on its way to them but tell no one,
+// and the fresh parts tell the root's listeners as the first ones did.
 
 #include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
@@ -283,7 +283,7 @@ const std::vector<Vestigio>& vestigios() {
     return casos;
 }
 
-TEST_F(ReinicioDaRaiz, WhatACaseLeftInAPartIsGoneAfterTheReset) {
+TEST_F(ReinicioDaRaiz, WhatACaseLeftInAPartIsGoneOnTheFreshRoot) {
     for (const Vestigio& v : vestigios()) {
         v.deixar(estado());
         ASSERT_TRUE(v.ficou(estado())) << v.parte << ": the case's trace is not even there";
@@ -293,8 +293,8 @@ TEST_F(ReinicioDaRaiz, WhatACaseLeftInAPartIsGoneAfterTheReset) {
 }
 
 // Work a case left running may still resume on the part it started on: the old part is still
-// there to take it, and what it tells then no longer reaches the root's listeners.
-TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
+// there to take it, and what it tells then reaches neither root's listeners.
+TEST_F(ReinicioDaRaiz, AnOldPartOutlivesItsRootsRetiringButNoLongerTellsTheRoot) {
     const struct {
         const char* parte;
         std::function<QObject*(AppState&)> de;
@@ -323,13 +323,43 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());
+        AppState& velha = estado();
         apoio::raizNova();
         ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
         EXPECT_NE(antiga.data(), p.de(estado())) << p.parte << ": not made again";
         QSignalSpy mudou(&estado(), &AppState::mudou);
+        QSignalSpy mudouNaVelha(&velha, &AppState::mudou);
         QMetaObject::invokeMethod(antiga.data(), "mudou");
         EXPECT_EQ(mudou.count(), 0) << p.parte;
+        EXPECT_EQ(mudouNaVelha.count(), 0) << p.parte << ": still relayed by the retired root";
     }
+}
+
+// The root made is the one in use from then on; the one it replaced stays, with its parts, for
+// the work still on its way to it, and tells the listeners it had nothing more.
+TEST_F(ReinicioDaRaiz, TheRetiredRootStaysWithItsPartsAndTellsItsListenersNothing) {
+    const QPointer<AppState> velha = &estado();
+    const QPointer<MotorDoTurno> motor = &estado().motor();
+    int ouvidos = 0;
+    QObject tela;
+    QObject::connect(velha.data(), &AppState::mudou, &tela, [&] { ++ouvidos; });
+    velha->notificar();
+    ASSERT_EQ(ouvidos, 1) << "the screen was not even listening";
+
+    AppState& nova = apoio::raizNova();
+    EXPECT_EQ(&AppState::instance(), &nova);
+    ASSERT_TRUE(velha) << "gone while a case's work may still resume on it";
+    EXPECT_NE(velha.data(), &nova);
+    EXPECT_EQ(&velha->motor(), motor.data()) << "the retired root's parts were replaced in it";
+    velha->notificar();
+    Q_EMIT velha->motor().mudou();
+    EXPECT_EQ(ouvidos, 1) << "the retired root still tells the case's screens";
+    EXPECT_TRUE(velha->sessoesDoTurno().sessoes().isEmpty());
+
+    // A second one retires the first fresh one the same way.
+    apoio::raizNova();
+    EXPECT_NE(&AppState::instance(), &nova);
+    EXPECT_EQ(&servicos::motor(), &AppState::instance().motor());
 }
 
 // A post-answer finalization still under way when the motor is made again ends on the motor it
@@ -435,8 +465,8 @@ TEST_F(ReinicioDaRaiz, TheProjectIndexIsMadeAgain) {
     EXPECT_NE(&servicos::inteligenciaProjeto(), antigo);
 }
 
-// The hooks' catalogue made after a reset registers its hooks on the bus of now, not on the
-// one the reset retired.
+// The hooks' catalogue made after a fresh root registers its hooks on the bus of now, not on the
+// one the old root's retiring let go of.
 TEST_F(ReinicioDaRaiz, TheFreshHooksCatalogueLoadsOntoTheFreshBus) {
     const QString arquivo = servicos::hooksLumora().arquivoParaTeste();
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
@@ -476,7 +506,7 @@ TEST_F(ReinicioDaRaiz, TheRetiredBridgeAndUpdaterStop) {
     EXPECT_FALSE(servicos::integracaoNavegador().ligada());
 }
 
-// The list's status marks the reset retires watch nothing more, a recomputation they had
+// The list's status marks a root's retiring replaces watch nothing more, a recomputation they had
 // scheduled included; the window's start wires the fresh ones.
 TEST_F(ReinicioDaRaiz, TheRetiredStatusMarksWatchNothingMore) {
     StatusDasConversas& velho = servicos::statusDasConversas();
@@ -503,7 +533,7 @@ TEST_F(ReinicioDaRaiz, TheRetiredStatusMarksWatchNothingMore) {
     EXPECT_EQ(velho.recalculosParaTeste(), 2);
 }
 
-// A test's reset of one small part leaves the others in place.
+// A test's remake of one small part leaves the others in place.
 TEST_F(ReinicioDaRaiz, OneSmallPartIsMadeAgainAlone) {
     CofreObsidian* cofre = &servicos::cofreObsidian();
     IntegracaoNavegador* ponte = &servicos::integracaoNavegador();
@@ -568,7 +598,7 @@ TEST_F(ReinicioDaRaiz, ThePushAsksTheFreshAccountSession) {
 }
 
 // A retry the old account sync's mirror had armed never fires into a later case (a pass held
-// across the reset is the sync's own test).
+// across the retiring is the sync's own test).
 TEST_F(ReinicioDaRaiz, TheOldSyncArmsNoRetry) {
     ProviderProfile conta = EstadoTeste::perfil(u"p1"_s);
     conta.zuSync = true;
@@ -625,7 +655,7 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         for (const auto& p : partes) {
             QSignalSpy mudou(&estado(), &AppState::mudou);
             p.mudar(estado());
-            EXPECT_EQ(mudou.count(), 1) << p.parte << " after reset " << rodada + 1;
+            EXPECT_EQ(mudou.count(), 1) << p.parte << " on fresh root " << rodada + 1;
         }
     }
 }
@@ -707,10 +737,10 @@ TEST_F(ReinicioDaRaiz, TheOldSharedChatsEngineLetsItsWorkGoStale) {
     EXPECT_FALSE(novo.ligado());
     EXPECT_TRUE(novo.origens().isEmpty());
     ASSERT_TRUE(novo.anfitriao()) << "no send path runs the fresh one's turns";
-    EXPECT_NE(novo.anfitriao(), envioAntigo) << "run by the send service the reset retired";
+    EXPECT_NE(novo.anfitriao(), envioAntigo) << "run by the send service of the retired root";
 }
 
-// A shared chat's turn that waits on the database while the root's reset retires the send
+// A shared chat's turn that waits on the database while the root's retiring stops the send
 // service resumes on the turns' host it started on, which the retired service still keeps.
 TEST_F(ReinicioDaRaiz, ASharedTurnUnderWayResumesOnTheHostItStartedOn) {
     AnfitriaoDoChatCompartilhado* anfitriao = servicos::chatCompartilhado().anfitriao();
@@ -731,8 +761,8 @@ TEST_F(ReinicioDaRaiz, ASharedTurnUnderWayResumesOnTheHostItStartedOn) {
     EXPECT_TRUE(apoio::girarAte([&] { return fim; }));
 }
 
-// The phone bridge the root keeps for the whole process keeps its secrets in the vault of the
-// store of each moment: after the next case's reset, in the new store's, never the freed one.
+// The phone bridge a root keeps for as long as it lives keeps its secrets in the vault of the
+// store of each moment: once a new store is in place, in that store's, never the freed one.
 TEST_F(ReinicioDaRaiz, ThePhoneBridgeKeepsItsSecretsInTheVaultOfTheStoreOfTheMoment) {
     PonteDoCelular& ponte = estado().ponteCelular().ponte();
     girar();
