@@ -2,6 +2,7 @@
 // next, the old root and its parts stay for the work still on its way to them but tell no one,
 // and the fresh parts tell the root's listeners as the first ones did.
 
+#include "apoio/conta_de_sync_de_teste.h"
 #include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/estado_apoio.h"
@@ -48,6 +49,7 @@
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/plugins_lumora/plugins_lumora.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/terminal/conexao_automatica.h"
 #include "data/db.h"
@@ -360,6 +362,21 @@ TEST_F(ReinicioDaRaiz, TheRetiredRootStaysWithItsPartsAndTellsItsListenersNothin
     apoio::raizNova();
     EXPECT_NE(&AppState::instance(), &nova);
     EXPECT_EQ(&servicos::motor(), &AppState::instance().motor());
+}
+
+// The door the services outside the central state read the account through answers the root in
+// use, and one a test put in its place stays there when a fresh root comes.
+TEST_F(ReinicioDaRaiz, TheAccountDoorReadsTheRootInUseAndATestsOwnDoorStays) {
+    ZuAccount conta;
+    conta.id = u"u1"_s;
+    apoio::raizNova().sessaoDaConta().definirContaParaTeste(conta);
+    ASSERT_TRUE(app_state::contaDeSync());
+    EXPECT_EQ(app_state::contaDeSync()->idDaConta(), u"u1"_s);
+    apoio::raizNova();
+    EXPECT_EQ(app_state::contaDeSync()->idDaConta(), QString()) << "still the retired root's account";
+    const apoio::ContaDeSyncDeTeste ana(u"ana"_s);
+    apoio::raizNova();
+    EXPECT_EQ(app_state::contaDeSync()->idDaConta(), u"ana"_s) << "the fresh root took the test's door";
 }
 
 // A post-answer finalization still under way when the motor is made again ends on the motor it
