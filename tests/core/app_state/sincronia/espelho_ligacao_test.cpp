@@ -112,8 +112,8 @@ TEST_F(EspelhoNoEstado, AConversationOutOfTheMirrorIsNeverLinked) {
     EXPECT_FALSE(aguardar(servicos::db().getConversation(c.id))->remoteId);
 }
 
-// The central state is reset (as at the end of every test) while a pass still waits for
-// the server, which holds its answer back: the pass ends on its own once the answer
+// A fresh root takes the central state's place (as at the end of every test) while a pass still
+// waits for the server, which holds its answer back: the pass ends on its own once the answer
 // comes, asks the server nothing more and writes nothing into the state that follows.
 TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNextState) {
     struct Caso {
