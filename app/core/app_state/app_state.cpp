@@ -193,8 +193,9 @@ AppState& AppState::novaEmUso() {
 AppState::AppState() : AppState(Heranca{}) {}
 
 AppState::AppState(const Heranca& heranca)
-    : _geracaoDasFilasAposentadas(heranca.geracaoDasFilas), _diarioDeBordo(heranca.diarioDeBordo),
-      _inicioComSistema(std::make_unique<InicioComSistema>(objetosDaRaiz())) {
+    : _geracaoDasFilasAposentadas(heranca.geracaoDasFilas),
+      _inicioComSistema(std::make_unique<InicioComSistema>(objetosDaRaiz())),
+      _diarioDeBordo(heranca.diarioDeBordo) {
     _criarAnfitrioes();
     _criarServicos();
     // The push session, which outlives the account session, asks this root's from here on.
