@@ -55,7 +55,7 @@ class AprenderLumora : public QObject {
     Q_OBJECT
 public:
     // The program's is the root's (servicos::aprender()), handed to the chat screens; the
-    // root's test reset makes a fresh one. A test about the guide alone makes its own.
+    // next case's fresh root makes a fresh one. A test about the guide alone makes its own.
     AprenderLumora() = default;
 
     const ProgressoAprender& progresso() const { return _progresso; }

@@ -20,8 +20,8 @@ class CoordenadorEquipes : public QObject {
     Q_OBJECT
 public:
     // The program's is the root's (servicos::coordenadorEquipes()), made on the root's host and
-    // handed to the tool bodies through their host and to the screens; the root's test reset
-    // makes a fresh one. A test about the teams alone makes its own.
+    // handed to the tool bodies through their host and to the screens; a test's fresh root makes
+    // a fresh one. A test about the teams alone makes its own.
     explicit CoordenadorEquipes(AnfitriaoDoCoordenador& anfitriao) : _anfitriao(anfitriao) {}
 
     QCoro::Task<> carregar();

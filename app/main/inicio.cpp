@@ -516,8 +516,8 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     }
     {
         // The badge counts the conversations of the list as it changes. The counter is wired
-        // once for the process: it reads the root's list and badge of the moment (a test reset
-        // makes them again) and listens to the list there was when it was wired.
+        // once for the process: it reads the root's list and badge of the moment (a test's fresh
+        // root has its own) and listens to the list there was when it was wired.
         contador_nao_lidas::ligarContadorNaoLidas(
             &servicos::contadorIcone,
             {[] {

@@ -1,5 +1,6 @@
 #include "main/bandeja_ligacao.h"
 
+#include "apoio/raiz_nova.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/chat/chat_page.h"
 
@@ -49,7 +50,7 @@ protected:
     void SetUp() override {
         janela_secundaria::desmarcarParaTeste();
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerContadorIcone([](int, QString) -> QCoro::Task<> { co_return; });
         apoio::refazerBandeja();
         auto k = std::make_unique<KitComBandeja>();
@@ -65,7 +66,7 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerBandeja();
     }
     AlertaSaidaLumora* alerta() {

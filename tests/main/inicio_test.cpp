@@ -1,6 +1,7 @@
 #include "apoio/avisos_do_processo.h"
 #include "apoio/banco_de_teste.h"
 #include "apoio/diagnosticos_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "core/app_state/servicos.h"
 #include "main/inicio.h"
 
@@ -106,7 +107,7 @@ struct Inicio : ::testing::Test {
         QFile::remove(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({pasta.path()});
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         refazerArranqueDaRaiz();
         janela_secundaria::desmarcarParaTeste();
         apoio::refazerBandeja();
@@ -122,7 +123,7 @@ struct Inicio : ::testing::Test {
         QObject::disconnect(&arranqueDaRaiz(), &ArranqueLumora::mudou, nullptr, nullptr);
         if (janela) delete janela.data();
         // The unread counter stops as the shutdown stops it: the next case's start switches it
-        // on again over the list's marks the root's reset made for that case.
+        // on again over the list's marks of that case's fresh root.
         apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas(servicos::contadorIcone()));
         apoio::refazerBandeja();
         janela_secundaria::desmarcarParaTeste();
@@ -406,8 +407,10 @@ TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
 
 TEST_F(Inicio, TheMainStartStartsTheInboxAndRoutesTheMessagingToolsToIt) {
     ASSERT_TRUE(iniciar({}));
-    ASSERT_TRUE(apoio::girarAte([] { return servicos_ui::mensagensEstado().ligado(); }));
-    ASSERT_TRUE(servicos::ferramentas().especsDeMensagens);
+    // The inbox is the process's, and may still run from an earlier start: the tools of this
+    // case's root say when this start reached it.
+    ASSERT_TRUE(apoio::girarAte([] { return bool(servicos::ferramentas().especsDeMensagens); }));
+    ASSERT_TRUE(servicos_ui::mensagensEstado().ligado());
     // Nobody is signed in and no channel is connected: nothing is offered, and a call still
     // reaches the inbox's tools, which say so.
     EXPECT_TRUE(servicos::ferramentas().especsDeMensagens(Zona{}).isEmpty());

@@ -1,6 +1,7 @@
 #include "main/objetos_da_janela.h"
 
 #include "apoio/janela_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "ui/base/area_trabalho.h"
@@ -34,7 +35,7 @@ class ObjetosDaJanelaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerObjetosDaJanela();
     }
     void TearDown() override {

@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -42,7 +43,7 @@ class RaizTest : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerObjetosDaJanela();
     }
 

@@ -8,6 +8,7 @@
 #include "apoio/banco_de_teste.h"
 #include "apoio/diagnosticos_de_teste.h"
 #include "apoio/janela_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
@@ -46,7 +47,7 @@ namespace ponta_a_ponta {
 inline void processoNovo(const QString& servicoDoCofre) {
     apoio::reiniciarBanco();
     apoio::reiniciarStore(std::make_unique<CofreKeychain>(servicoDoCofre));
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     refazerArranqueDaRaiz();
     janela_secundaria::desmarcarParaTeste();
     apoio::refazerBandeja();

@@ -1,4 +1,4 @@
-// The root of the central state: the instance and its initial values, the test reset, the
+// The root of the central state: the root in use, its initial values and its retiring, the
 // doors services outside it read the account and the provider profiles through, the theme,
 // the one mapping from stored failure texts to the sentences screens show, and the freeze
 // watch's figures.
@@ -157,26 +157,67 @@ public:
 
 } // namespace
 
-AppState& AppState::instance() {
-    static AppState a;
-    return a;
+namespace {
+
+AppState* raizEmUso = nullptr;
+
+// The roots retired, never destroyed: work a case left running may still resume on them.
+std::vector<AppState*>& raizesAposentadas() {
+    static auto* const lista = new std::vector<AppState*>;
+    return *lista;
 }
 
-AppState::AppState() : _inicioComSistema(std::make_unique<InicioComSistema>(objetosDaRaiz())) {
+} // namespace
+
+AppState& AppState::instance() {
+    if (!raizEmUso) {
+        static AppState primeira;
+        raizEmUso = &primeira;
+    }
+    return *raizEmUso;
+}
+
+// The old root is retired before the fresh one is made: its sessions are cancelled, its queues
+// disposed and the process-wide parts it used made again before anything of the fresh one
+// starts, and the fresh one starts from what the old one hands it.
+AppState& AppState::novaEmUso() {
+    Heranca heranca;
+    if (raizEmUso) {
+        heranca = raizEmUso->_aposentar();
+        raizesAposentadas().push_back(raizEmUso);
+    }
+    raizEmUso = new AppState(heranca);
+    return *raizEmUso;
+}
+
+AppState::AppState() : AppState(Heranca{}) {}
+
+AppState::AppState(const Heranca& heranca)
+    : _geracaoDasFilasAposentadas(heranca.geracaoDasFilas),
+      _inicioComSistema(std::make_unique<InicioComSistema>(objetosDaRaiz())),
+      _diarioDeBordo(heranca.diarioDeBordo) {
     _criarAnfitrioes();
     _criarServicos();
+    // The push session, which outlives the account session, asks this root's from here on.
+    if (heranca.pushLigado) _sessaoDaConta->ligarPush();
     _valoresIniciais();
-    static ContaDoEstado conta;
-    app_state::instalarContaDeSync(&conta);
-    static PerfisDoEstado perfis;
-    atualizacao_provedores::instalarPerfis(&perfis);
-    // "contaOficial" profiles are served by the vendors' runtime, a wing above the registry.
-    registry::instalarTransporteOficial([] { return RuntimeOficialTransport::instance(); });
-    registry::instalarStore(&objetosDaRaiz());
+    // The doors outside the central state read the root in use at each call: installed once, by
+    // the first root, they serve every one after it (and a test's own door stays in place).
+    static const bool portasInstaladas = [] {
+        static ContaDoEstado conta;
+        app_state::instalarContaDeSync(&conta);
+        static PerfisDoEstado perfis;
+        atualizacao_provedores::instalarPerfis(&perfis);
+        // "contaOficial" profiles are served by the vendors' runtime, a wing above the registry.
+        registry::instalarTransporteOficial([] { return RuntimeOficialTransport::instance(); });
+        registry::instalarStore(&objetosDaRaiz());
+        return true;
+    }();
+    (void)portasInstaladas;
 }
 
-// The hosts are made once, with the root: they hold nothing, and the parts made again on them
-// by a test reset find them in place.
+// The hosts are made once, with the root: they hold nothing, and the services made on them
+// find them in place.
 void AppState::_criarAnfitrioes() {
     _leituraDosProvedores = criarLeituraDosProvedores(*this);
     _anfitriaoDosProvedores = criarAnfitriaoDosProvedores(*this);
@@ -197,77 +238,45 @@ void AppState::_criarAnfitrioes() {
     _anfitriaoDoCanal = criarAnfitriaoDoCanal(*this);
 }
 
-// Every part not in place is made on its host and wired to the root: all of them with the
-// root, the ones a test reset took down afterwards. Until every screen listens to the
+// Every service is made on its host and wired to the root. Until every screen listens to the
 // services it shows, a change of any of them reaches the central state's listeners too.
 void AppState::_criarServicos() {
-    if (!_provedores) {
-        _provedores = std::make_unique<Provedores>(*_anfitriaoDosProvedores);
-        connect(_provedores.get(), &Provedores::mudou, this, &AppState::mudou);
-    }
-    if (!_sessaoDaConta) {
-        _sessaoDaConta = std::make_unique<SessaoDaConta>(*_anfitriaoDaSessaoDaConta);
-        connect(_sessaoDaConta.get(), &SessaoDaConta::mudou, this, &AppState::mudou);
-    }
-    if (!_sincronia) {
-        _sincronia = std::make_unique<SincroniaDaConta>(*_anfitriaoDaSincronia);
-        connect(_sincronia.get(), &SincroniaDaConta::mudou, this, &AppState::mudou);
-    }
-    if (!_lista) {
-        _lista = std::make_unique<ListaDeConversas>(*_anfitriaoDaLista);
-        connect(_lista.get(), &ListaDeConversas::mudou, this, &AppState::mudou);
-    }
-    if (!_conversaAberta) {
-        _conversaAberta = std::make_unique<ConversaAberta>(*_anfitriaoDaConversaAberta);
-        connect(_conversaAberta.get(), &ConversaAberta::mudou, this, &AppState::mudou);
-    }
-    if (!_ajustes) {
-        _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
-        connect(_ajustes.get(), &AjustesDaConversa::mudou, this, &AppState::mudou);
-    }
-    if (!_sessoesDoTurno) {
-        _sessoesDoTurno = std::make_unique<SessoesDoTurno>(*_anfitriaoDasSessoes);
-        connect(_sessoesDoTurno.get(), &SessoesDoTurno::mudou, this, &AppState::mudou);
-    }
-    if (!_motor) {
-        _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
-        connect(_motor.get(), &MotorDoTurno::mudou, this, &AppState::mudou);
-    }
-    if (!_janelaDoContexto) {
-        _janelaDoContexto = std::make_unique<JanelaDoContexto>(*_anfitriaoDaJanelaDoContexto);
-        connect(_janelaDoContexto.get(), &JanelaDoContexto::mudou, this, &AppState::mudou);
-    }
-    if (!_missoes) {
-        _missoes = std::make_unique<MissoesDoTurno>(*_anfitriaoDasMissoes);
-        connect(_missoes.get(), &MissoesDoTurno::mudou, this, &AppState::mudou);
-    }
-    if (!_ofertaDeFerramentas)
-        _ofertaDeFerramentas = std::make_unique<OfertaDeFerramentas>(*_anfitriaoDaOfertaDeFerramentas);
-    if (!_envio) {
-        _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio, _geracaoDasFilasAposentadas);
-        _envio->ligar();
-        connect(_envio.get(), &FilaDeEnvio::mudou, this, &AppState::mudou);
-    }
-    if (!_religador) {
-        _religador = std::make_unique<Religador>(*_anfitriaoDoReligador);
-        connect(_religador.get(), &Religador::mudou, this, &AppState::mudou);
-    }
-    if (!_revisao) {
-        _revisao = std::make_unique<RevisaoDeAlteracoes>(*_anfitriaoDaRevisao);
-        connect(_revisao.get(), &RevisaoDeAlteracoes::mudou, this, &AppState::mudou);
-    }
-    if (!_trabalhadores) {
-        _trabalhadores = std::make_unique<TrabalhadoresDaConversa>(*_anfitriaoDosTrabalhadores);
-        connect(_trabalhadores.get(), &TrabalhadoresDaConversa::mudou, this, &AppState::mudou);
-    }
-    if (!_plano) {
-        _plano = std::make_unique<PlanoDaConversa>(*_anfitriaoDoPlano);
-        connect(_plano.get(), &PlanoDaConversa::mudou, this, &AppState::mudou);
-    }
-    if (!_canalExecutor) _canalExecutor = std::make_unique<CanalDoExecutor>(*_anfitriaoDoCanal);
-    if (!_comandosSalvos) _comandosSalvos = std::make_unique<ComandosSalvos>();
-    if (!_revisaoDasFixadas) _revisaoDasFixadas = std::make_unique<RevisaoDasMensagensFixadas>();
-    if (!_aprender) _aprender = std::make_unique<AprenderLumora>();
+    _provedores = std::make_unique<Provedores>(*_anfitriaoDosProvedores);
+    connect(_provedores.get(), &Provedores::mudou, this, &AppState::mudou);
+    _sessaoDaConta = std::make_unique<SessaoDaConta>(*_anfitriaoDaSessaoDaConta);
+    connect(_sessaoDaConta.get(), &SessaoDaConta::mudou, this, &AppState::mudou);
+    _sincronia = std::make_unique<SincroniaDaConta>(*_anfitriaoDaSincronia);
+    connect(_sincronia.get(), &SincroniaDaConta::mudou, this, &AppState::mudou);
+    _lista = std::make_unique<ListaDeConversas>(*_anfitriaoDaLista);
+    connect(_lista.get(), &ListaDeConversas::mudou, this, &AppState::mudou);
+    _conversaAberta = std::make_unique<ConversaAberta>(*_anfitriaoDaConversaAberta);
+    connect(_conversaAberta.get(), &ConversaAberta::mudou, this, &AppState::mudou);
+    _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
+    connect(_ajustes.get(), &AjustesDaConversa::mudou, this, &AppState::mudou);
+    _sessoesDoTurno = std::make_unique<SessoesDoTurno>(*_anfitriaoDasSessoes);
+    connect(_sessoesDoTurno.get(), &SessoesDoTurno::mudou, this, &AppState::mudou);
+    _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
+    connect(_motor.get(), &MotorDoTurno::mudou, this, &AppState::mudou);
+    _janelaDoContexto = std::make_unique<JanelaDoContexto>(*_anfitriaoDaJanelaDoContexto);
+    connect(_janelaDoContexto.get(), &JanelaDoContexto::mudou, this, &AppState::mudou);
+    _missoes = std::make_unique<MissoesDoTurno>(*_anfitriaoDasMissoes);
+    connect(_missoes.get(), &MissoesDoTurno::mudou, this, &AppState::mudou);
+    _ofertaDeFerramentas = std::make_unique<OfertaDeFerramentas>(*_anfitriaoDaOfertaDeFerramentas);
+    _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio, _geracaoDasFilasAposentadas);
+    _envio->ligar();
+    connect(_envio.get(), &FilaDeEnvio::mudou, this, &AppState::mudou);
+    _religador = std::make_unique<Religador>(*_anfitriaoDoReligador);
+    connect(_religador.get(), &Religador::mudou, this, &AppState::mudou);
+    _revisao = std::make_unique<RevisaoDeAlteracoes>(*_anfitriaoDaRevisao);
+    connect(_revisao.get(), &RevisaoDeAlteracoes::mudou, this, &AppState::mudou);
+    _trabalhadores = std::make_unique<TrabalhadoresDaConversa>(*_anfitriaoDosTrabalhadores);
+    connect(_trabalhadores.get(), &TrabalhadoresDaConversa::mudou, this, &AppState::mudou);
+    _plano = std::make_unique<PlanoDaConversa>(*_anfitriaoDoPlano);
+    connect(_plano.get(), &PlanoDaConversa::mudou, this, &AppState::mudou);
+    _canalExecutor = std::make_unique<CanalDoExecutor>(*_anfitriaoDoCanal);
+    _comandosSalvos = std::make_unique<ComandosSalvos>();
+    _revisaoDasFixadas = std::make_unique<RevisaoDasMensagensFixadas>();
+    _aprender = std::make_unique<AprenderLumora>();
 }
 
 AppState::~AppState() = default;
@@ -277,7 +286,7 @@ JanelasFlutuantes& AppState::janelasFlutuantes() {
     return *_janelasFlutuantes;
 }
 
-// The hooks and services each block installs, at start and again after a test reset.
+// The hooks and services each block installs, with each root.
 void AppState::_valoresIniciais() {
     // The task registry sees only conversations of the current local owner.
     objetosDaRaiz().definirVisibilidadeDasTarefas([this](const QString& id) { return _lista->conversaVisivel(id); });
@@ -479,8 +488,8 @@ CatalogoPluginsLumora& pluginsLumora() {
     return AppState::instance().pluginsLumora();
 }
 StatusDasConversas& statusDasConversas() {
-    // The one the root's test reset replaces watches nothing more and tells no one; it is kept,
-    // as a wait for the person a case left open still closes on it.
+    // The one a root's retiring replaces watches nothing more and tells no one; it is kept, as a
+    // wait for the person a case left open still closes on it.
     static ParteFeitaNoUso<StatusDasConversas> status([] { return std::make_unique<StatusDasConversas>(); },
                                                       [](StatusDasConversas& aposentado) {
                                                           aposentado.deixarDeVigiar();
@@ -505,93 +514,84 @@ AnfitriaoDasMencoes& mencoes() {
 
 } // namespace servicos
 
-void AppState::reiniciarParaTeste() {
-    _refazerServicos();
+// The root leaves use, one block at a time: its services, then the process-wide parts it used,
+// the teams', MCP's and long tasks' parts, what the boot wired into it, the companions' state;
+// last, it tells its listeners nothing more.
+AppState::Heranca AppState::_aposentar() {
+    Heranca heranca;
+    _aposentarServicos(heranca);
     refazerPartesDaRaiz();
-    refazerMemoriaDosProjetosParaTeste();
-    _reiniciarEquipes();
-    _reiniciarMcp();
-    _reiniciarTarefas();
-    _reiniciarRaiz();
-    _refazerSinapses();
-    _valoresIniciais();
-}
-
-// The parts made again: a fresh one takes each place, and the old one leaves the root (it
-// tells the root's listeners nothing more) but is kept until the process ends, as work a case
-// left running (a store write, a screen's lookup) may still resume on it. Each old part first
-// stops, as at shutdown, what would reach a later case on its own (timers, watches, waits); the
-// turns' sessions go first, so a cancelled turn finds everything it reads still in place.
-void AppState::_refazerServicos() {
-    const auto aposentar = [this](auto& parte) {
-        disconnect(parte.get(), nullptr, this, nullptr);
-        _partesAposentadas.push_back(std::move(parte));
-    };
-    // Sessions first: each old session's turn is marked cancelled and its repaint and save
-    // timers stop, before anything the turn reads is replaced.
-    for (const auto& sessao : std::as_const(_sessoesDoTurno->sessoes())) {
-        sessao->cancelada = true;
-        _sessoesDoTurno->cancelarTemporizadoresDaSessao(sessao);
-    }
-    aposentar(_sessoesDoTurno);
-    // The missions' waits end inside this call, as when their service goes away.
-    _missoes->encerrarEsperasDaMissao();
-    aposentar(_missoes);
-    // The old account session stops as at shutdown: no timer, no events stream, no watch.
-    const bool pushLigado = _sessaoDaConta->pushLigado();
-    _sessaoDaConta->desligar();
-    aposentar(_sessaoDaConta);
-    // The old account sync's mirror is retired: a pass under way stops at its next check.
-    _sincronia->desligar();
-    aposentar(_sincronia);
-    aposentar(_janelaDoContexto);
-    aposentar(_provedores);
-    aposentar(_conversaAberta);
-    aposentar(_ajustes);
-    aposentar(_plano);
-    aposentar(_revisao);
-    aposentar(_motor);
-    aposentar(_comandosSalvos);
-    aposentar(_revisaoDasFixadas);
-    // As at shutdown, the old channel's poll and the workers' periodic pass stop first.
-    _canalExecutor->parar();
-    aposentar(_canalExecutor);
-    _trabalhadores->pararPulsos();
-    aposentar(_trabalhadores);
-    aposentar(_lista);
-    // The old send service's queues are disposed, as at shutdown: steps still on their way see a
-    // new generation, which the fresh one starts from. It stops hosting the queues first.
-    _envio->esquecerFilasCompartilhadas();
-    _geracaoDasFilasAposentadas = _envio->geracaoDasFilas();
-    _envio->desligar();
-    aposentar(_envio);
-    // The old reconnection service stops as at shutdown; the automatic connections' service,
-    // which outlives it, starts the next case off the store until the fresh one installs its
-    // hooks again.
-    _religador->desligar();
-    aposentar(_religador);
-    partes_da_raiz::refazerConexaoAutomatica();
-    aposentar(_aprender);
-    _criarServicos();
-    // The push session, which outlives the account session, asks the fresh one from here on.
-    if (pushLigado) _sessaoDaConta->ligarPush();
-}
-
-void AppState::refazerMemoriaDosProjetosParaTeste() {
-    _partesAposentadas.push_back(std::move(_memoriaDosProjetos));
-    _memoriaDosProjetos = std::make_unique<CoordenadorMemoriaProjeto>(objetosDaMemoriaDosProjetos());
-}
-
-void AppState::_reiniciarRaiz() {
+    _aposentarEquipes();
+    // Until a boot loads the fresh registry, no conversation's servers are answered.
+    partes_da_raiz::refazerMcp();
+    partes_da_raiz::refazerExecutoresExternos();
     app_state::esquecerFrasesLegiveisParaTeste();
     // What a boot wired from the process-wide services to this object goes too: left in place,
     // a mission change in a later case would start a drain that case never asked for.
     disconnect(&servicos::missoesLongas(), &MissoesLongas::mudou, this, nullptr);
     if (_pesquisaWeb) disconnect(_pesquisaWeb, &PesquisaWeb::mudou, this, nullptr);
-    _themeMode = QStringLiteral("system");
-    _emPrimeiroPlano = true;
-    _encerrando = false;
-    _trabalhoAtivoParaTeste = -1;
+    _aposentarSinapses();
+    disconnect(this, nullptr, nullptr, nullptr);
+    heranca.diarioDeBordo = _diarioDeBordo;
+    return heranca;
+}
+
+// Each service leaves the root (it tells the root's listeners nothing more) but stays with it, as
+// work a case left running (a store write, a screen's lookup) may still resume on it. Each first
+// stops, as at shutdown, what would reach a later case on its own (timers, watches, waits); the
+// turns' sessions go first, so a cancelled turn finds everything it reads still in place.
+void AppState::_aposentarServicos(Heranca& heranca) {
+    // Sessions first: each session's turn is marked cancelled and its repaint and save timers
+    // stop.
+    for (const auto& sessao : std::as_const(_sessoesDoTurno->sessoes())) {
+        sessao->cancelada = true;
+        _sessoesDoTurno->cancelarTemporizadoresDaSessao(sessao);
+    }
+    // The missions' waits end inside this call, as when their service goes away.
+    _missoes->encerrarEsperasDaMissao();
+    // The account session stops as at shutdown: no timer, no events stream, no watch.
+    heranca.pushLigado = _sessaoDaConta->pushLigado();
+    _sessaoDaConta->desligar();
+    // The account sync's mirror is retired: a pass under way stops at its next check.
+    _sincronia->desligar();
+    // As at shutdown, the channel's poll and the workers' periodic pass stop.
+    _canalExecutor->parar();
+    _trabalhadores->pararPulsos();
+    // The send service's queues are disposed, as at shutdown: steps still on their way see a new
+    // generation, which the next root's service starts from. It stops hosting the queues first.
+    _envio->esquecerFilasCompartilhadas();
+    heranca.geracaoDasFilas = _envio->geracaoDasFilas();
+    _envio->desligar();
+    // The reconnection service stops as at shutdown; the automatic connections' service, which
+    // outlives it, starts the next case off the store until the next root's installs its hooks.
+    _religador->desligar();
+    partes_da_raiz::refazerConexaoAutomatica();
+    const QObject* servicos[] = {_sessoesDoTurno.get(),
+                                 _missoes.get(),
+                                 _sessaoDaConta.get(),
+                                 _sincronia.get(),
+                                 _janelaDoContexto.get(),
+                                 _provedores.get(),
+                                 _conversaAberta.get(),
+                                 _ajustes.get(),
+                                 _plano.get(),
+                                 _revisao.get(),
+                                 _motor.get(),
+                                 _comandosSalvos.get(),
+                                 _revisaoDasFixadas.get(),
+                                 _canalExecutor.get(),
+                                 _trabalhadores.get(),
+                                 _lista.get(),
+                                 _envio.get(),
+                                 _religador.get(),
+                                 _aprender.get()};
+    for (const QObject* servico : servicos)
+        disconnect(servico, nullptr, this, nullptr);
+}
+
+void AppState::refazerMemoriaDosProjetosParaTeste() {
+    _partesAposentadas.push_back(std::move(_memoriaDosProjetos));
+    _memoriaDosProjetos = std::make_unique<CoordenadorMemoriaProjeto>(objetosDaMemoriaDosProjetos());
 }
 
 QCoro::Task<> AppState::definirTema(QString modo) {

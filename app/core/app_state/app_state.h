@@ -3,7 +3,8 @@
 // The one central state object of a process: the root that owns the services (provider
 // profiles, account session and sync, conversation list, open conversation, settings, turn
 // engine, prompt queues, reconnection, review, workers, plan, executor channel), wires their hosts and relays
-// their mudou() to its own, and keeps boot, shutdown, the test reset and the foreground flag.
+// their mudou() to its own, and keeps boot, shutdown and the foreground flag. One root is in use
+// at a time: a test makes a fresh one for each case, and the one it replaces is retired whole.
 // Screens rebuild on mudou(); every change to conversations that the person sees goes
 // through a service.
 //
@@ -136,10 +137,19 @@ class MissoesLongas;
 class AppState : public QObject {
     Q_OBJECT
 public:
-    // ==== Raiz: what the root keeps: instance, boot, shutdown, test reset, glue.
+    // ==== Raiz: what the root keeps: instance, boot, shutdown, glue.
 
-    // -- app_state.cpp: the instance, initial values and test reset, theme, failure texts, freeze figures.
+    // -- app_state.cpp: the root in use, its making and retiring, theme, failure texts, freeze figures.
+    // The root in use. Until one is put in use (novaEmUso), the first call makes it, and that one
+    // goes at static destruction.
     static AppState& instance();
+    // A fresh root, made and put in use; a test makes one for each case. The one in use before is
+    // retired first, whole: it tells its listeners nothing more, each of its parts stops, as at
+    // shutdown, what would reach a later case on its own (timers, watches, waits) and leaves it,
+    // and the process-wide parts it used are made again (raiz/partes_da_raiz.h). The retired root
+    // is never destroyed, nor its parts: work a case left running (a coroutine, a store write) may
+    // still resume on them. Services are not reopened.
+    static AppState& novaEmUso();
     // The window is in front (the process start sets it as the application comes and goes).
     bool emPrimeiroPlano() const { return _emPrimeiroPlano; }
     void definirEmPrimeiroPlano(bool emFrente) { _emPrimeiroPlano = emFrente; }
@@ -153,15 +163,10 @@ public:
     // The figures a freeze report carries.
     Json retratoParaVigia() const;
     QString erroParaTela(const std::optional<QString>& erro) const;
-    // Test-only: every field back to its initial value, one block at a time: the parts made
-    // again on their hosts (the old ones stopped and retired, see _refazerServicos and
-    // raiz/partes_da_raiz.h), the others emptied in place (the teams' state, the MCP registry, the
-    // root's own fields). Services are not reopened.
-    void reiniciarParaTeste();
     // Test-only: the shutdown's mark without the shutdown.
     void definirEncerrandoParaTeste() { _encerrando = true; }
     // The boot's account work (after the capability review) is still under way: nobody waits
-    // for it, but a test waits before the next case's services take its place.
+    // for it, but a test waits before the next case's root takes this one's place.
     bool continuacaoDoBootEmCurso() const { return _continuacoesDoBoot > 0; }
     // Test-only: pretends this many conversations are working (negative: count for real).
     void definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
@@ -204,10 +209,11 @@ public:
     // stopped by the quit, not by static destruction.
     MascoteDesktop& mascoteDesktop();
     // -- raiz/objetos_das_sinapses.cpp: the companions' state, made on first use on the root's
-    // host; a test reset makes it again in the same place.
+    // host; the root's retiring makes it again in the same place, for the ties that hold it.
     SinapsesEstado& sinapses();
     // -- raiz/objetos_das_sinapses.cpp: the companions' mission logbooks, made on first use and
-    // kept for the whole process (an append may still be under way after a test reset).
+    // kept for the whole process: a root made in place of this one takes them over, as an
+    // append may still be under way when it comes.
     DiarioDeBordo& diarioDeBordo();
     // -- raiz/anfitriao_das_ferramentas.cpp: the tool executor, made on first use over what
     // its bodies reach of the rest of the program, and never destroyed (a tool call may still
@@ -231,7 +237,7 @@ public:
     // the process ends); the boot loads them. The external executors' catalogue:
     CatalogoExecutoresExternos& executoresExternos();
     // The runs sent to external executors. Their executors are reached once the boot (or a test
-    // driving the screens) has put the transport in place; a test reset takes it away again.
+    // driving the screens) has put this root's transport in place.
     ExecucoesExternas& execucoesExternas();
     void ligarTransporteDosExecutores() { _transporteDosExecutores = true; }
     bool transporteDosExecutoresLigado() const { return _transporteDosExecutores; }
@@ -244,8 +250,8 @@ public:
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.
     CoordenadorMemoriaProjeto& memoriaDosProjetos() { return *_memoriaDosProjetos; }
-    // Test-only: a fresh coordinator in its place (the root's reset does it too); the old one is
-    // kept, as the memory sessions a case left open still name it.
+    // Test-only: a fresh coordinator in its place; the old one is kept, as the memory sessions a
+    // case left open still name it.
     void refazerMemoriaDosProjetosParaTeste();
     // The learning guide: the person's progress through the first steps, per account.
     AprenderLumora& aprender() { return *_aprender; }
@@ -285,7 +291,7 @@ Q_SIGNALS:
 private:
     bool _emPrimeiroPlano = true;
     bool _encerrando = false;
-    // Not reset with the rest: a run still under way ends and counts itself out.
+    // A run still under way ends and counts itself out on the root it started on.
     int _continuacoesDoBoot = 0;
     int _trabalhoAtivoParaTeste = -1;
     // "system", "light" or "dark".
@@ -329,9 +335,10 @@ private:
     std::unique_ptr<TrabalhadoresDaConversa> _trabalhadores;
     std::unique_ptr<PlanoDaConversa> _plano;
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
-    // The parts a test reset replaced, kept until the process ends (app_state.cpp).
+    // The project memory coordinators a test replaced, kept as long as this root.
     std::vector<std::unique_ptr<QObject>> _partesAposentadas;
-    // The queue generation the last retired send service reached; the next one starts there.
+    // The queue generation the send service of the root retired before this one reached; this
+    // root's starts there.
     qint64 _geracaoDasFilasAposentadas = 0;
     std::unique_ptr<ComandosSalvos> _comandosSalvos;
     std::unique_ptr<CoordenadorMemoriaProjeto> _memoriaDosProjetos =
@@ -358,23 +365,27 @@ private:
     bool _escopoMcpLigado = false;
     bool _transporteDosExecutores = false;
 
-    // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
+    // -- app_state.cpp: construction, the hooks every block installs, the retiring.
+    // What a retired root hands the one made in its place.
+    struct Heranca {
+        qint64 geracaoDasFilas = 0;
+        bool pushLigado = false;
+        DiarioDeBordo* diarioDeBordo = nullptr;
+    };
     AppState();
+    explicit AppState(const Heranca& heranca);
     ~AppState() override;
     void _criarAnfitrioes();
     void _criarServicos();
-    // Test-only: the parts made again (the old ones stopped and retired).
-    void _refazerServicos();
     void _valoresIniciais();
-    void _reiniciarRaiz();
-    void _refazerSinapses();
-    // -- raiz/equipes_da_raiz.cpp: the teams' and companions' part of the test reset.
-    void _reiniciarEquipes();
-    // -- raiz/objetos_do_mcp.cpp: the MCP registry's part of the test reset (until a boot
-    // loads it again, no conversation's servers are answered).
-    void _reiniciarMcp();
-    // -- raiz/objetos_das_tarefas.cpp: the long-task wing's part of the test reset.
-    void _reiniciarTarefas();
+    // This root leaves use: what it hands the next one.
+    Heranca _aposentar();
+    // Its services stop and leave it (app_state.cpp).
+    void _aposentarServicos(Heranca& heranca);
+    // -- raiz/objetos_das_sinapses.cpp: the companions' state made again in the same place.
+    void _aposentarSinapses();
+    // -- raiz/equipes_da_raiz.cpp: the teams' objects made so far stop and are retired.
+    void _aposentarEquipes();
 
     // -- boot.cpp: the boot's account work, after the capability review; nobody waits for it.
     QCoro::Task<> _continuarContaDoBoot();

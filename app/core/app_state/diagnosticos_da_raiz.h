@@ -1,7 +1,7 @@
 #pragma once
 
 // The process's diagnostics (core/diagnostico/diagnosticos_do_processo.h) are the root's: made on
-// first use, made again by the root's test reset (the old watch stops first).
+// first use, made again when a root is retired (the old watch stops first).
 
 namespace diagnosticos_da_raiz {
 

@@ -2,7 +2,7 @@
 
 // The project points' queues: git point work of one project runs one step at a time, whichever
 // object does it, in the queue of the project's identity. The root keeps one set for the process
-// (its test reset makes a fresh one); the hosts a point is made on answer it.
+// (retiring a root makes a fresh one); the hosts a point is made on answer it.
 
 #include "core/base/fila_serial.h"
 #include "core/checkpoints/anfitriao_do_acesso.h"

@@ -1,3 +1,4 @@
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "apoio/automacoes_de_teste.h"
@@ -54,11 +55,14 @@ protected:
         c->itens = cofre->itens;
         cofre = c.get();
         apoio::reiniciarStore(std::move(c));
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
     }
     QStringList etapas;
     int avisosDoEstado = 0;
     const SinalDeFim* drenagemAntes = nullptr;
+    // The root the last boot ran on, and the drain it had before a change.
+    AppState* bootada = nullptr;
+    const SinalDeFim* drenagemDaBootadaAntes = nullptr;
     QObject ouvinte;
 };
 
@@ -149,44 +153,54 @@ TEST_F(Boot, AgrupamentoSempreProjeto) {
     }
 }
 
-// A reset leaves the central state as no boot had run: what the boot wired from the
-// process-wide services answers them while booted and is gone after the reset, so a later case
-// never sees a drain or a repaint it did not ask for.
-TEST_F(Boot, AResetDropsWhatTheBootWiredToTheProcessWideServices) {
+// A fresh root starts as no boot had run: what the boot wired from the process-wide services
+// answers them while booted, and once the next case's root is in use it reaches neither that
+// root nor the booted one, so a later case never sees a drain or a repaint it did not ask for.
+TEST_F(Boot, AFreshRootDropsWhatTheBootWiredToTheProcessWideServices) {
     const struct {
         const char* caso;
         std::function<void()> mudar;
         std::function<bool()> respondeu;
     } casos[] = {
         {"a mission change starts the queue", [] { servicos::missoesLongas().definirParaTeste({}); },
-         [this] { return estado().envio().drenagem() != drenagemAntes; }},
+         [this] {
+             return estado().envio().drenagem() != drenagemAntes ||
+                    bootada->envio().drenagem() != drenagemDaBootadaAntes;
+         }},
         {"a change of the search servers repaints", [] { Q_EMIT servicos::pesquisaWeb().mudou(); },
          [this] { return avisosDoEstado > 0; }},
         // The registry's host answers a listed conversation's servers only while booted: a
-        // tool call then is held to them, and after the reset goes unchecked again.
+        // tool call then is held to them, and after the fresh root goes unchecked again.
         {"the MCP registry reads a conversation's servers",
          [this] { estado().lista().definirConversasParaTeste({conversa(u"listada"_qs)}); },
          [] { return aguardar(servicos::mcp().anfitriao().escopoDaConversa(u"listada"_qs)).has_value(); }},
     };
-    const auto conexao =
-        QObject::connect(&estado(), &AppState::mudou, &ouvinte, [this] { ++avisosDoEstado; });
     for (const bool reiniciado : {false, true}) {
         preparar([](Store&) {});
         aguardar(estado().boot());
         ASSERT_TRUE(apoio::girarAte([] { return !AppState::instance().continuacaoDoBootEmCurso(); }, 20'000));
         ate([&] { return !estado().envio().drenando(); });
-        if (reiniciado) estado().reiniciarParaTeste();
+        // Listened to on the booted root and on the root in use, whichever that is.
+        bootada = &estado();
+        const auto naBootada =
+            QObject::connect(bootada, &AppState::mudou, &ouvinte, [this] { ++avisosDoEstado; });
+        if (reiniciado) apoio::raizNova();
+        const auto naAtual = reiniciado ? QObject::connect(&estado(), &AppState::mudou, &ouvinte,
+                                                           [this] { ++avisosDoEstado; })
+                                        : QMetaObject::Connection();
         for (const auto& c : casos) {
             girar();
             avisosDoEstado = 0;
             drenagemAntes = estado().envio().drenagem();
+            drenagemDaBootadaAntes = bootada->envio().drenagem();
             c.mudar();
             EXPECT_EQ(c.respondeu(), !reiniciado)
-                << c.caso << (reiniciado ? ", after the reset" : ", booted");
-            ate([&] { return !estado().envio().drenando(); });
+                << c.caso << (reiniciado ? ", on a fresh root" : ", booted");
+            ate([&] { return !estado().envio().drenando() && !bootada->envio().drenando(); });
         }
+        QObject::disconnect(naBootada);
+        QObject::disconnect(naAtual);
     }
-    QObject::disconnect(conexao);
 }
 
 TEST_F(Boot, AdocaoDeConversasSemDono) {

@@ -1,3 +1,4 @@
+#include "apoio/raiz_nova.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/erro_para_tela.h"
@@ -30,8 +31,8 @@ struct Caso {
 
 class ErroParaTela : public ::testing::Test {
 protected:
-    void SetUp() override { AppState::instance().reiniciarParaTeste(); }
-    void TearDown() override { AppState::instance().reiniciarParaTeste(); }
+    void SetUp() override { apoio::raizNova(); }
+    void TearDown() override { apoio::raizNova(); }
 };
 
 TEST_F(ErroParaTela, RegrasEmOrdemParaQuemNaoEhAdministrador) {

@@ -10,6 +10,7 @@
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
 #include "apoio/permissoes_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
@@ -175,7 +176,7 @@ public:
         apoio::reiniciarStore(std::move(c));
         QFile::remove(Store::caminhoDasPreferencias());
         apoio::reiniciarBanco({pasta.path()});
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         partes_da_raiz::refazerTarefas();
         partes_da_raiz::refazerMissoesLongas();
         apoio::refazerNotificacoes();
@@ -186,7 +187,7 @@ public:
         refazerArranqueDaRaiz();
         partes_da_raiz::refazerAutomacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         transporte = std::make_shared<TransporteRoteirizado>();
         registry::substituirParaTeste([t = transporte](const ProviderProfile&) { return t; });
     }
@@ -211,7 +212,7 @@ public:
         // The boot armed the automations' check on this test's clock.
         partes_da_raiz::refazerAutomacoes();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::reiniciarBanco();
         relogio::RelogioManual::desinstalar();
     }

@@ -5,6 +5,7 @@
 
 #include "core/app_state/estado_apoio.h"
 
+#include "apoio/raiz_nova.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/raiz/partes_refeitas.h"
 #include "core/app_state/servicos.h"
@@ -298,10 +299,10 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     ASSERT_FALSE(vigia.isReady());
     EXPECT_EQ(estado().missoes().esperasDaMissaoEmCurso(), 2);
 
-    // Both end inside the reset itself, on the service the root retires: nothing is left
+    // Both end inside the old root's retiring, on the service it stops: nothing is left
     // suspended on a timer that may never fire.
     const QPointer<MissoesDoTurno> antigas = &estado().missoes();
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_TRUE(continuacao.isReady());
     EXPECT_TRUE(vigia.isReady());
     ASSERT_TRUE(antigas);
@@ -311,11 +312,11 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), timersAntes) << "their timers are gone";
     avancar(120'000);
     girar();
-    EXPECT_TRUE(transporte->historicos.isEmpty()) << "no turn starts after the reset";
+    EXPECT_TRUE(transporte->historicos.isEmpty()) << "no turn starts on the fresh root";
     EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoTarefa);
     EXPECT_EQ(servicos::missoesLongas().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::ativa);
 
-    // The service's later waits are not ended by the earlier reset.
+    // The fresh service's later waits are not ended by the earlier retiring.
     auto depois = estado().missoes().continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 5'000, 1, u"m2"_s);
     girar();
     EXPECT_FALSE(depois.isReady());

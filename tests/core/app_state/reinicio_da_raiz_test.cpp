@@ -1,7 +1,9 @@
-// The root's test reset makes its parts again: what a case left in them is gone for the next,
-// the old ones stay for the work still on its way to them but leave the root, and the fresh
-// ones tell the root's listeners as the first ones did.
+// A fresh root put in use retires the one before: what a case left in its parts is gone for the
+// next, the old root and its parts stay for the work still on its way to them but tell no one,
+// and the fresh parts tell the root's listeners as the first ones did.
 
+#include "apoio/conta_de_sync_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
@@ -47,6 +49,7 @@
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/plugins_lumora/plugins_lumora.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/terminal/conexao_automatica.h"
 #include "data/db.h"
@@ -282,18 +285,18 @@ const std::vector<Vestigio>& vestigios() {
     return casos;
 }
 
-TEST_F(ReinicioDaRaiz, WhatACaseLeftInAPartIsGoneAfterTheReset) {
+TEST_F(ReinicioDaRaiz, WhatACaseLeftInAPartIsGoneOnTheFreshRoot) {
     for (const Vestigio& v : vestigios()) {
         v.deixar(estado());
         ASSERT_TRUE(v.ficou(estado())) << v.parte << ": the case's trace is not even there";
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         EXPECT_FALSE(v.ficou(estado())) << v.parte;
     }
 }
 
 // Work a case left running may still resume on the part it started on: the old part is still
-// there to take it, and what it tells then no longer reaches the root's listeners.
-TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
+// there to take it, and what it tells then reaches neither root's listeners.
+TEST_F(ReinicioDaRaiz, AnOldPartOutlivesItsRootsRetiringButNoLongerTellsTheRoot) {
     const struct {
         const char* parte;
         std::function<QObject*(AppState&)> de;
@@ -322,13 +325,58 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());
-        estado().reiniciarParaTeste();
+        AppState& velha = estado();
+        apoio::raizNova();
         ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
         EXPECT_NE(antiga.data(), p.de(estado())) << p.parte << ": not made again";
         QSignalSpy mudou(&estado(), &AppState::mudou);
+        QSignalSpy mudouNaVelha(&velha, &AppState::mudou);
         QMetaObject::invokeMethod(antiga.data(), "mudou");
         EXPECT_EQ(mudou.count(), 0) << p.parte;
+        EXPECT_EQ(mudouNaVelha.count(), 0) << p.parte << ": still relayed by the retired root";
     }
+}
+
+// The root made is the one in use from then on; the one it replaced stays, with its parts, for
+// the work still on its way to it, and tells the listeners it had nothing more.
+TEST_F(ReinicioDaRaiz, TheRetiredRootStaysWithItsPartsAndTellsItsListenersNothing) {
+    const QPointer<AppState> velha = &estado();
+    const QPointer<MotorDoTurno> motor = &estado().motor();
+    int ouvidos = 0;
+    QObject tela;
+    QObject::connect(velha.data(), &AppState::mudou, &tela, [&] { ++ouvidos; });
+    velha->notificar();
+    ASSERT_EQ(ouvidos, 1) << "the screen was not even listening";
+
+    AppState& nova = apoio::raizNova();
+    EXPECT_EQ(&AppState::instance(), &nova);
+    ASSERT_TRUE(velha) << "gone while a case's work may still resume on it";
+    EXPECT_NE(velha.data(), &nova);
+    EXPECT_EQ(&velha->motor(), motor.data()) << "the retired root's parts were replaced in it";
+    velha->notificar();
+    Q_EMIT velha->motor().mudou();
+    EXPECT_EQ(ouvidos, 1) << "the retired root still tells the case's screens";
+    EXPECT_TRUE(velha->sessoesDoTurno().sessoes().isEmpty());
+
+    // A second one retires the first fresh one the same way.
+    apoio::raizNova();
+    EXPECT_NE(&AppState::instance(), &nova);
+    EXPECT_EQ(&servicos::motor(), &AppState::instance().motor());
+}
+
+// The door the services outside the central state read the account through answers the root in
+// use, and one a test put in its place stays there when a fresh root comes.
+TEST_F(ReinicioDaRaiz, TheAccountDoorReadsTheRootInUseAndATestsOwnDoorStays) {
+    ZuAccount conta;
+    conta.id = u"u1"_s;
+    apoio::raizNova().sessaoDaConta().definirContaParaTeste(conta);
+    ASSERT_TRUE(app_state::contaDeSync());
+    EXPECT_EQ(app_state::contaDeSync()->idDaConta(), u"u1"_s);
+    apoio::raizNova();
+    EXPECT_EQ(app_state::contaDeSync()->idDaConta(), QString()) << "still the retired root's account";
+    const apoio::ContaDeSyncDeTeste ana(u"ana"_s);
+    apoio::raizNova();
+    EXPECT_EQ(app_state::contaDeSync()->idDaConta(), u"ana"_s) << "the fresh root took the test's door";
 }
 
 // A post-answer finalization still under way when the motor is made again ends on the motor it
@@ -338,7 +386,7 @@ TEST_F(ReinicioDaRaiz, AFinalizationUnderWayEndsOnTheMotorItStartedOn) {
     estado().motor().acompanharFinalizacaoPosResposta([portao]() -> QCoro::Task<> { co_await portao->aguardar(); });
     ASSERT_EQ(estado().motor().finalizacoesPendentes().size(), 1u);
     const QPointer<MotorDoTurno> antigo = &estado().motor();
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_TRUE(estado().motor().finalizacoesPendentes().empty());
     portao->completar();
     girar();
@@ -352,7 +400,7 @@ TEST_F(ReinicioDaRaiz, TheOldExecutorChannelStopsPolling) {
     estado().canalExecutor().iniciarCanalExecutor();
     const QPointer<CanalDoExecutor> antigo = &estado().canalExecutor();
     ASSERT_TRUE(antigo->iniciado());
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_TRUE(antigo);
     EXPECT_FALSE(antigo->iniciado());
 }
@@ -377,7 +425,7 @@ TEST_F(ReinicioDaRaiz, TheSmallerPartsAreMadeAgainAndTheOldOnesStay) {
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de();
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
         EXPECT_NE(antiga.data(), p.de()) << p.parte << ": not made again";
     }
@@ -406,7 +454,7 @@ TEST_F(ReinicioDaRaiz, TheOldMcpRegistryLetsGoOfItsServersProcesses) {
     QObject tela;
     QObject::connect(estadosAntigos.data(), &EstadosMcp::mudou, &tela, [&] { ++ouvidos; });
 
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_TRUE(antigo);
     EXPECT_EQ(antigo->canalDe(s.slug()), nullptr);
     EXPECT_TRUE(fraco.expired()) << "the old registry still holds the server's channel";
@@ -430,12 +478,12 @@ TEST_F(ReinicioDaRaiz, TheOldMcpRegistryLetsGoOfItsServersProcesses) {
 // scan's git activity count may still run on it).
 TEST_F(ReinicioDaRaiz, TheProjectIndexIsMadeAgain) {
     InteligenciaProjeto* antigo = &servicos::inteligenciaProjeto();
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_NE(&servicos::inteligenciaProjeto(), antigo);
 }
 
-// The hooks' catalogue made after a reset registers its hooks on the bus of now, not on the
-// one the reset retired.
+// The hooks' catalogue made after a fresh root registers its hooks on the bus of now, not on the
+// one the old root's retiring let go of.
 TEST_F(ReinicioDaRaiz, TheFreshHooksCatalogueLoadsOntoTheFreshBus) {
     const QString arquivo = servicos::hooksLumora().arquivoParaTeste();
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
@@ -446,13 +494,13 @@ TEST_F(ReinicioDaRaiz, TheFreshHooksCatalogueLoadsOntoTheFreshBus) {
             R"({"schema":"lumora.hooks.v1","hooks":[{"id":"bom","eventos":["teste"],"acao":"notificacao","habilitado":true}]})");
     }
     aguardar(servicos::hooksLumora().carregar());
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_TRUE(servicos::eventosLumora().hooks().isEmpty());
     aguardar(servicos::hooksLumora().carregar());
     ASSERT_EQ(servicos::eventosLumora().hooks().size(), 1);
     EXPECT_EQ(servicos::eventosLumora().hooks()[0].id, u"bom"_s);
     QFile::remove(arquivo);
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 // A retired browser bridge stops listening, and a retired updater drops its notice and daily
@@ -466,7 +514,7 @@ TEST_F(ReinicioDaRaiz, TheRetiredBridgeAndUpdaterStop) {
     ASSERT_TRUE(ponte->ligada());
     servicos::atualizadorDeProvedores().aviso = [](QString) {};
     const QPointer<AtualizadorDeProvedores> atualizador = &servicos::atualizadorDeProvedores();
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     girar();
     ASSERT_TRUE(ponte);
     EXPECT_FALSE(ponte->ligada());
@@ -475,7 +523,7 @@ TEST_F(ReinicioDaRaiz, TheRetiredBridgeAndUpdaterStop) {
     EXPECT_FALSE(servicos::integracaoNavegador().ligada());
 }
 
-// The list's status marks the reset retires watch nothing more, a recomputation they had
+// The list's status marks a root's retiring replaces watch nothing more, a recomputation they had
 // scheduled included; the window's start wires the fresh ones.
 TEST_F(ReinicioDaRaiz, TheRetiredStatusMarksWatchNothingMore) {
     StatusDasConversas& velho = servicos::statusDasConversas();
@@ -493,7 +541,7 @@ TEST_F(ReinicioDaRaiz, TheRetiredStatusMarksWatchNothingMore) {
     girar();
     ASSERT_EQ(leituras, 2);
     estado().notificar(); // scheduled, not yet run
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     girar();
     estado().notificar();
     girar();
@@ -502,7 +550,7 @@ TEST_F(ReinicioDaRaiz, TheRetiredStatusMarksWatchNothingMore) {
     EXPECT_EQ(velho.recalculosParaTeste(), 2);
 }
 
-// A test's reset of one small part leaves the others in place.
+// A test's remake of one small part leaves the others in place.
 TEST_F(ReinicioDaRaiz, OneSmallPartIsMadeAgainAlone) {
     CofreObsidian* cofre = &servicos::cofreObsidian();
     IntegracaoNavegador* ponte = &servicos::integracaoNavegador();
@@ -518,7 +566,7 @@ TEST_F(ReinicioDaRaiz, TheOldReligadorHearsNothingMore) {
     QSignalSpy antes(antigo.data(), &Religador::mudou);
     Q_EMIT servicos::conexaoAutomatica().mudou();
     ASSERT_EQ(antes.count(), 1) << "the first one was not even listening";
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_TRUE(antigo);
     QSignalSpy depois(antigo.data(), &Religador::mudou);
     QSignalSpy novo(&estado().religador(), &Religador::mudou);
@@ -538,7 +586,7 @@ TEST_F(ReinicioDaRaiz, AnOldSessionIsCancelledAndItsTimersStop) {
                                        std::make_shared<Message>(EstadoTeste::usuario(u"c"_s, u"oi"_s, 1)));
     ASSERT_TRUE(sessao->paint && sessao->persistencia);
     QSignalSpy repintou(&antigas, &SessoesDoTurno::respostaVivaMudou);
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_TRUE(sessao->cancelada);
     EXPECT_FALSE(sessao->paint);
     EXPECT_FALSE(sessao->persistencia);
@@ -557,7 +605,7 @@ TEST_F(ReinicioDaRaiz, ThePushAsksTheFreshAccountSession) {
     estado().sessaoDaConta().ligarPush();
     ASSERT_EQ(pushDaRaiz().contaAtual(), u"u1"_s);
     const QPointer<SessaoDaConta> antiga = &estado().sessaoDaConta();
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_TRUE(antiga);
     EXPECT_EQ(pushDaRaiz().contaAtual(), QString()) << "still the old session's account";
     EXPECT_TRUE(estado().sessaoDaConta().pushLigado());
@@ -567,7 +615,7 @@ TEST_F(ReinicioDaRaiz, ThePushAsksTheFreshAccountSession) {
 }
 
 // A retry the old account sync's mirror had armed never fires into a later case (a pass held
-// across the reset is the sync's own test).
+// across the retiring is the sync's own test).
 TEST_F(ReinicioDaRaiz, TheOldSyncArmsNoRetry) {
     ProviderProfile conta = EstadoTeste::perfil(u"p1"_s);
     conta.zuSync = true;
@@ -575,7 +623,7 @@ TEST_F(ReinicioDaRaiz, TheOldSyncArmsNoRetry) {
     SincroniaDaConta& antiga = estado().sincronia();
     antiga.espelho().agendarNovaSyncParaTeste();
     ASSERT_TRUE(antiga.espelho().novaSyncArmadaParaTeste());
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_FALSE(antiga.espelho().novaSyncArmadaParaTeste());
     EXPECT_NE(&antiga, &estado().sincronia());
 }
@@ -587,7 +635,7 @@ TEST_F(ReinicioDaRaiz, TheQueueGenerationGoesOnAcrossTheSendService) {
     for (int rodada = 0; rodada < 2; ++rodada) {
         const QPointer<FilaDeEnvio> antiga = &estado().envio();
         const qint64 antes = antiga->geracaoDasFilas();
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         ASSERT_TRUE(antiga);
         EXPECT_GT(antiga->geracaoDasFilas(), antes) << "round " << rodada;
         EXPECT_GT(estado().envio().geracaoDasFilas(), antes) << "round " << rodada;
@@ -620,11 +668,11 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         {"conexoes automaticas", [](AppState&) { Q_EMIT servicos::conexaoAutomatica().mudou(); }},
     };
     for (int rodada = 0; rodada < 2; ++rodada) {
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         for (const auto& p : partes) {
             QSignalSpy mudou(&estado(), &AppState::mudou);
             p.mudar(estado());
-            EXPECT_EQ(mudou.count(), 1) << p.parte << " after reset " << rodada + 1;
+            EXPECT_EQ(mudou.count(), 1) << p.parte << " on fresh root " << rodada + 1;
         }
     }
 }
@@ -680,7 +728,7 @@ TEST_F(ReinicioDaRaiz, TheTeamObjectsAreMadeAgainAndTheOldOnesStop) {
         p.ligar(*antiga);
         ASSERT_TRUE(p.anda(*antiga)) << p.parte << ": not even started";
         ASSERT_TRUE(p.ficou(*antiga)) << p.parte << ": the case's trace is not even there";
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
         EXPECT_NE(antiga.data(), p.de()) << p.parte << ": not made again";
         EXPECT_FALSE(p.anda(*antiga)) << p.parte << ": the old one still runs";
@@ -698,7 +746,7 @@ TEST_F(ReinicioDaRaiz, TheOldSharedChatsEngineLetsItsWorkGoStale) {
     aguardar(antigo->ligarMotor());
     antigo->registrarOrigem(u"c"_s, u"s"_s);
     const qint64 epoca = antigo->_epocaDaSala(u"s"_s);
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ChatCompartilhado& novo = servicos::chatCompartilhado();
     ASSERT_NE(&novo, antigo);
     EXPECT_GT(antigo->_epocaDaSala(u"s"_s), epoca) << "work under way about the room still writes";
@@ -706,10 +754,10 @@ TEST_F(ReinicioDaRaiz, TheOldSharedChatsEngineLetsItsWorkGoStale) {
     EXPECT_FALSE(novo.ligado());
     EXPECT_TRUE(novo.origens().isEmpty());
     ASSERT_TRUE(novo.anfitriao()) << "no send path runs the fresh one's turns";
-    EXPECT_NE(novo.anfitriao(), envioAntigo) << "run by the send service the reset retired";
+    EXPECT_NE(novo.anfitriao(), envioAntigo) << "run by the send service of the retired root";
 }
 
-// A shared chat's turn that waits on the database while the root's reset retires the send
+// A shared chat's turn that waits on the database while the root's retiring stops the send
 // service resumes on the turns' host it started on, which the retired service still keeps.
 TEST_F(ReinicioDaRaiz, ASharedTurnUnderWayResumesOnTheHostItStartedOn) {
     AnfitriaoDoChatCompartilhado* anfitriao = servicos::chatCompartilhado().anfitriao();
@@ -725,13 +773,13 @@ TEST_F(ReinicioDaRaiz, ASharedTurnUnderWayResumesOnTheHostItStartedOn) {
         *fim = true;
     }(anfitriao, EstadoTeste::conversa(u"c"_s), EstadoTeste::usuario(u"c"_s, u"pedido"_s, 1), &fim);
     ASSERT_FALSE(fim) << "the turn did not wait on the database";
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_NE(servicos::chatCompartilhado().anfitriao(), anfitriao);
     EXPECT_TRUE(apoio::girarAte([&] { return fim; }));
 }
 
-// The phone bridge the root keeps for the whole process keeps its secrets in the vault of the
-// store of each moment: after the next case's reset, in the new store's, never the freed one.
+// The phone bridge a root keeps for as long as it lives keeps its secrets in the vault of the
+// store of each moment: once a new store is in place, in that store's, never the freed one.
 TEST_F(ReinicioDaRaiz, ThePhoneBridgeKeepsItsSecretsInTheVaultOfTheStoreOfTheMoment) {
     PonteDoCelular& ponte = estado().ponteCelular().ponte();
     girar();

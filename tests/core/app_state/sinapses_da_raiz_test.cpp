@@ -1,7 +1,9 @@
 // The companions' state the root makes: it reads the account door and writes its cache into
-// the store of each moment, and a reset of the root makes it again in the same place (what
-// holds it reaches the fresh one), while the mission logbooks it works with stay.
+// the store of each moment; each root has its own, and a root retired makes its own again in the
+// same place (what holds it there reaches a fresh one), while the mission logbooks it works with
+// pass from root to root.
 
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
@@ -56,7 +58,7 @@ TEST_F(SinapsesDaRaiz, TheCacheIsWrittenIntoTheStoreOfThisMoment) {
     esperarGravacoes();
     EXPECT_EQ(cacheDe(u"ana"_s)["pastas"], Json({{"s1", {"/srv/fotos"}}}));
 
-    // The store made again, as a test reset does: the next save goes into the new one.
+    // The store made again, as a test's next case does: the next save goes into the new one.
     apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
     QFile::remove(Store::caminhoDasPreferencias());
     abrirStore();
@@ -66,21 +68,27 @@ TEST_F(SinapsesDaRaiz, TheCacheIsWrittenIntoTheStoreOfThisMoment) {
     EXPECT_EQ(cacheDe(u"ana"_s)["pastas"], Json({{"s1", {"/srv/musica"}}}));
 }
 
-TEST_F(SinapsesDaRaiz, AResetOfTheRootMakesTheCompanionsAgainInTheSamePlace) {
+TEST_F(SinapsesDaRaiz, ARetiredRootMakesItsCompanionsAgainInTheSamePlaceAndTheFreshRootHasItsOwn) {
+    AppState& velha = estado();
     SinapsesEstado* const antes = &servicos::sinapses();
     antes->registrarParaTeste(Zerudad{u"s1"_s, u"Lia"_s}, u"c1"_s, {u"/srv/fotos"_s});
     ASSERT_EQ(antes->conversaDe(u"s1"_s), u"c1"_s);
-    estado().reiniciarParaTeste();
-    EXPECT_EQ(&servicos::sinapses(), antes);
+    apoio::raizNova();
+    // The retired root's ties (its alerts' source, its desktop ties) still reach a live one.
+    EXPECT_EQ(&velha.sinapses(), antes);
     EXPECT_TRUE(antes->todas().isEmpty());
     EXPECT_TRUE(antes->conversaDe(u"s1"_s).isEmpty());
     EXPECT_TRUE(antes->pastasDe(u"s1"_s).isEmpty());
     EXPECT_TRUE(antes->recuperando()) << "as before its first load";
+    SinapsesEstado& nova = servicos::sinapses();
+    EXPECT_NE(&nova, antes);
+    EXPECT_TRUE(nova.todas().isEmpty());
+    EXPECT_TRUE(nova.recuperando()) << "as before its first load";
 }
 
-// An append asked for before the reset runs after it, in the logbooks that stay: made again
-// with the companions, they would be gone under the append still queued.
-TEST_F(SinapsesDaRaiz, TheMissionLogbooksAreTheRootsAndOutliveAResetOfTheCompanions) {
+// An append asked for before a fresh root runs after it, in the logbooks the fresh root takes
+// over: made again with the companions, a read would not wait for the append still queued.
+TEST_F(SinapsesDaRaiz, TheMissionLogbooksPassToTheFreshRootWithTheAppendStillQueued) {
     DiarioDeBordo& diario = servicos::sinapses().diarioDeBordo();
     const QString arquivo = DiarioDeBordo::caminho(u"ana"_s, u"s1"_s);
     QFile::remove(arquivo);
@@ -91,7 +99,7 @@ TEST_F(SinapsesDaRaiz, TheMissionLogbooksAreTheRootsAndOutliveAResetOfTheCompani
     rodada.resumo = u"separei as fotos"_s;
     rodada.proximo = u"montar o álbum"_s;
     QCoro::Task<> anexando = diario.anexar(u"ana"_s, u"s1"_s, rodada);
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     ASSERT_EQ(&servicos::sinapses().diarioDeBordo(), &diario);
     aguardar(std::move(anexando));
     const CadernoDaSinapse caderno = aguardar(servicos::sinapses().diarioDeBordo().ler(u"ana"_s, u"s1"_s));

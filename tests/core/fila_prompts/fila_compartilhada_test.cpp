@@ -7,6 +7,7 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -80,7 +81,7 @@ protected:
         apoio::reiniciarStore(std::move(novoCofre));
         aguardar(servicos::store().init());
         apoio::reiniciarBanco({ap.casa.path()});
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         ASSERT_TRUE(aguardar(servicos::store().setContaLocal(u"eu"_s)));
         ASSERT_TRUE(aguardar(servicos::store().setIdAparelho(ap.id)));
         ProviderProfile sync = perfil(u"sync"_s);
@@ -116,7 +117,7 @@ protected:
             girar(20);
         }
         atual->cofre = cofre->itens;
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
         atual = nullptr;
     }
     Conversation conversaAtual() { return *aguardar(servicos::db().getConversation(atual->conversa)); }

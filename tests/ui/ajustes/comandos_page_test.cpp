@@ -1,6 +1,7 @@
 #include "ui/ajustes/comandos_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -233,7 +234,7 @@ TEST_F(PaginaDeComandos, EditingKeepsTheNameAndDeletingRemovesTheFile) {
 }
 
 TEST_F(PaginaDeComandos, TheSettingsEntryOpensThePage) {
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     Navegador nav;
     nav.definirInicio(new SettingsPage);
     auto* entrada = nav.paginaAtual()->findChild<QPushButton*>(u"abrirComandos"_s);
@@ -241,7 +242,7 @@ TEST_F(PaginaDeComandos, TheSettingsEntryOpensThePage) {
     entrada->click();
     EXPECT_NE(qobject_cast<ComandosPage*>(nav.paginaAtual()), nullptr);
     EXPECT_TRUE(nav.podeVoltar());
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "apoio/raiz_nova.h"
 #include "core/app_state/servicos.h"
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/base/aviso_no_topo.h"
@@ -27,9 +28,9 @@ struct PersonalidadeUi : ::testing::Test {
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
     }
-    void TearDown() override { AppState::instance().reiniciarParaTeste(); }
+    void TearDown() override { apoio::raizNova(); }
 
     // Picks a tone in the drop-down as a person would.
     static void escolher(PersonalidadePage& pagina, TomPersonalidade tom) {

@@ -8,6 +8,7 @@
 #include "ui/permissoes/permissoes_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -46,7 +47,7 @@ using namespace Qt::StringLiterals;
 TEST(SettingsPage, AGuestCanCreateAnAccountAndTheDocumentsOpenAsLegalPages) {
     tema::aplicar(tema::Modo::claro, 1.0);
     apoio::abrirStoreDeTeste();
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     Navegador nav;
     auto* hub = new SettingsPage(u"conta"_s);
     nav.definirInicio(hub);
@@ -76,7 +77,7 @@ TEST(SettingsPage, AGuestCanCreateAnAccountAndTheDocumentsOpenAsLegalPages) {
         pagina->fechar();
         ASSERT_TRUE(apoio::girarAte([&] { return nav.paginaAtual() == hub; }));
     }
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 // "Conexões" in the settings opens the connections page, where the workspaces centre is
@@ -84,7 +85,7 @@ TEST(SettingsPage, AGuestCanCreateAnAccountAndTheDocumentsOpenAsLegalPages) {
 TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
     tema::aplicar(tema::Modo::claro, 1.0);
     apoio::abrirStoreDeTeste();
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     {
         Navegador nav;
         auto* hub = new SettingsPage(u"conta"_s);
@@ -104,14 +105,14 @@ TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
         EXPECT_EQ(pagina->findChildren<ListaDeConexoes*>().size(), 1);
         EXPECT_TRUE(pagina->central()->lista()->isVisible());
     }
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 // The hub opens the long tasks page with every control (not the follow-only page of the rail).
 TEST(SettingsPage, TheLongTasksButtonOpensThePageWithItsControls) {
     tema::aplicar(tema::Modo::claro, 1.0);
     apoio::abrirStoreDeTeste();
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     {
         Navegador nav;
         auto* hub = new SettingsPage(u"conta"_s);
@@ -126,14 +127,14 @@ TEST(SettingsPage, TheLongTasksButtonOpensThePageWithItsControls) {
         ASSERT_NE(pagina, nullptr);
         EXPECT_FALSE(pagina->acompanhar());
     }
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 // The hub lists the permissions page where a person looks for it, and that page says the
 // terminal doors govern the person's own terminals too.
 TEST(SettingsPage, ThePermissionsEntryOpensThePageThatGovernsTheTerminals) {
     apoio::abrirStoreDeTeste();
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         for (const char* codigo : {"pt", "en"}) {
@@ -171,7 +172,7 @@ TEST(SettingsPage, ThePermissionsEntryOpensThePageThatGovernsTheTerminals) {
     }
     apoio::refazerIdioma();
     tema::aplicar(tema::Modo::claro, 1.0);
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 // The cards are those of the providers the page was given, drawn again when that service
@@ -180,8 +181,7 @@ TEST(SettingsPage, ThePermissionsEntryOpensThePageThatGovernsTheTerminals) {
 TEST(SettingsPage, TheCardsFollowTheirProvidersAndTheOpenConversation) {
     tema::aplicar(tema::Modo::claro, 1.0);
     apoio::abrirStoreDeTeste();
-    AppState& raiz = AppState::instance();
-    raiz.reiniciarParaTeste();
+    AppState& raiz = apoio::raizNova();
     auto perfil = [](const char* id) {
         ProviderProfile p;
         p.id = QString::fromLatin1(id);
@@ -246,14 +246,13 @@ TEST(SettingsPage, TheCardsFollowTheirProvidersAndTheOpenConversation) {
     anfitriao.aberta = codigo;
     raiz.conversaAberta().mudarAtual(codigo, {});
     EXPECT_EQ(fichasDaCasa(), QStringList{u"Tesku"_s});
-    raiz.reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 TEST(SettingsPage, TheProvidersSectionOpensWithTheUpdatesRowBoundToTheUpdater) {
     tema::aplicar(tema::Modo::claro, 1.0);
     apoio::abrirStoreDeTeste();
-    AppState& raiz = AppState::instance();
-    raiz.reiniciarParaTeste();
+    AppState& raiz = apoio::raizNova();
     AtualizadorDeProvedores& atualizador = servicos::atualizadorDeProvedores();
     SettingsPage pagina(u"provedores"_s, raiz.provedores(), raiz.sessaoDaConta(), raiz.conversaAberta(),
                         raiz.ajustes());
@@ -271,14 +270,14 @@ TEST(SettingsPage, TheProvidersSectionOpensWithTheUpdatesRowBoundToTheUpdater) {
     EXPECT_EQ(linhas.first()->resumo(), atualizador.resumo());
     atualizador.definirAutomatico(false);
     EXPECT_FALSE(linhas.first()->resumo().automatico);
-    raiz.reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 // The links to the maker's documents keep their whole words, in every language, from the
 // narrowest window to a wide one: a row that does not fit wraps.
 TEST(SettingsPage, TheDocumentLinksAreWholeAtEveryWidth) {
     apoio::abrirStoreDeTeste();
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         for (const char* codigo : {"pt", "en", "es", "ja"}) {
@@ -308,7 +307,7 @@ TEST(SettingsPage, TheDocumentLinksAreWholeAtEveryWidth) {
     }
     apoio::refazerIdioma();
     tema::aplicar(tema::Modo::claro, 1.0);
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 // The hub offers the theme and the language the preferences already hold: it opens on the
@@ -316,7 +315,7 @@ TEST(SettingsPage, TheDocumentLinksAreWholeAtEveryWidth) {
 // language preference, which a hub built afterwards speaks and shows.
 TEST(SettingsPage, TheAppearanceOffersTheStoredThemeAndLanguage) {
     apoio::abrirStoreDeTeste();
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     Idioma::iniciar(servicos::store().preferenciaDeIdioma());
     settings_page::opcaoDeTema() = {
         [] { return AppState::instance().modoDoTema(); },
@@ -392,13 +391,13 @@ TEST(SettingsPage, TheAppearanceOffersTheStoredThemeAndLanguage) {
     apoio::aguardar(Idioma::trocar(QString()));
     apoio::refazerIdioma();
     tema::aplicar(tema::Modo::claro, 1.0);
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 // The local API server's panel is reached from the hub, light and dark.
 TEST(SettingsPage, TheLocalServerEntryOpensItsPanel) {
     apoio::abrirStoreDeTeste();
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         SCOPED_TRACE(escuro ? "dark" : "light");
@@ -422,5 +421,5 @@ TEST(SettingsPage, TheLocalServerEntryOpensItsPanel) {
                              escuro ? u"ajustes_servidor_local_escuro"_s : u"ajustes_servidor_local_claro"_s);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
 }

@@ -8,6 +8,7 @@
 #include "apoio/executor_de_teste.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -87,7 +88,7 @@ protected:
         apoio::abrirPeloDesktop();
 
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerTelasNoLayout();
         apoio::reiniciarPermissoes();
         objetosDaRaiz().refazerProjetosParaTeste();
@@ -110,7 +111,7 @@ protected:
         objetosDaRaiz().refazerProjetosParaTeste();
         apoio::reiniciarPermissoes();
         apoio::refazerTelasNoLayout();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::abrirPeloDesktop();
         qputenv("PATH", caminhoAntes);
         qunsetenv("LUMORA_TESTE_ABERTO");

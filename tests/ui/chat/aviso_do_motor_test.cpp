@@ -1,6 +1,7 @@
 #include "ui/chat/aviso_do_motor.h"
 
 #include "apoio/captura.h"
+#include "apoio/raiz_nova.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 
@@ -13,8 +14,8 @@
 namespace {
 
 struct AvisoDoMotorUi : ::testing::Test {
-    void SetUp() override { AppState::instance().reiniciarParaTeste(); }
-    void TearDown() override { AppState::instance().reiniciarParaTeste(); }
+    void SetUp() override { apoio::raizNova(); }
+    void TearDown() override { apoio::raizNova(); }
 };
 
 TEST_F(AvisoDoMotorUi, ShowsTheNoticeUntilDismissed) {

@@ -1850,7 +1850,8 @@ protected:
         PaginaDoChat::SetUp();
     }
     void TearDown() override {
-        // The case's guide: the root's reset makes a fresh one but keeps this one for its saves.
+        // The case's guide: the next case's root has a fresh one; the retired root keeps this one
+        // for its saves.
         AprenderLumora& guia = servicos::aprender();
         PaginaDoChat::TearDown();
         apoio::girarAte([&guia] { return guia.gravacoesPendentes() == 0; });
@@ -3086,7 +3087,7 @@ TEST_F(PaginaDoChat, ASidePanelNeverCrushesTheChat) {
 // One's own message in a shared chat: the room's read marks alone, without any change of the
 // message, move its tick on the open page.
 TEST_F(PaginaDoChat, TheTickOfOnesOwnSharedMessageFollowsTheRoomsReadMarks) {
-    // The engine the page was made with: the root's reset made it afresh for the case.
+    // The engine the page was made with: the case's fresh root made it afresh.
     ChatCompartilhado& chat = servicos::chatCompartilhado();
     abrir(u"sala_r1"_s);
     Message minha = usuario(u"sala_r1"_s, u"Pode ser azul?"_s, 1'000);

@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -325,7 +326,7 @@ TEST_F(SanfonaNaTela, ABlockedRunSaysWhyAndItsResumeAnswersOnTheCard) {
 
     // The card's operation from the real engine: a conversation that is not here is refused,
     // and the reason comes back to the card in the interface's language.
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     Message m(u"m-bloq"_s, u"conversa-que-nao-existe"_s, u"assistant"_s, {ContentPart::text(u"feito"_s)},
               1'700'000'000'000, 1'700'000'000'000);
     m.execucao = bloqueada;
@@ -334,7 +335,7 @@ TEST_F(SanfonaNaTela, ABlockedRunSaysWhyAndItsResumeAnswersOnTheCard) {
     ASSERT_TRUE(op.retomar);
     const QString recusa = apoio::aguardar(op.retomar());
     EXPECT_EQ(recusa, u"A conversa desta tarefa não está mais neste aparelho."_s);
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 TEST_F(SanfonaNaTela, TheToolsCardCountsRunningToolsAndFailures) {

@@ -5,6 +5,7 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/captura.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/traducao.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
@@ -734,7 +735,7 @@ protected:
     void SetUp() override {
         apoio::reiniciarBanco({pasta.path()});
         ListaDeConexoesTeste::SetUp();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         app_state::instalarContaDeSync(&conta);
         ProviderProfile p;
         p.id = u"p1"_s;
@@ -751,7 +752,7 @@ protected:
     }
     void TearDown() override {
         ListaDeConexoesTeste::TearDown();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::reiniciarBanco();
     }
     static QString sala() { return QString::fromUtf16(kSala); }

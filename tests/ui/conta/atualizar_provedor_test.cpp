@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/clientes_oficiais.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
@@ -33,12 +34,12 @@ struct AtualizarProvedorUi : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
     }
     void TearDown() override {
         refazerParteDaRaiz<AtualizadorDeProvedores>();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
     }
 };
 

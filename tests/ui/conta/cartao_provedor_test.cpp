@@ -3,6 +3,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/clientes_oficiais.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -51,13 +52,13 @@ struct Cartao : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
     }
     void TearDown() override {
         // A card shown starts the check of its client's version; it ends before the next test's
         // state (and, after the last test, before the process's leak check).
         apoio::girarAte([] { return !servicos::atualizadorDeProvedores().conferindo(); });
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
     }
 };
 

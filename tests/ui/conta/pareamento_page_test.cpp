@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -55,7 +56,7 @@ struct PareamentoUi : ::testing::Test {
     void SetUp() override {
         relogio = &relogio::RelogioManual::instalar(4'000'000'000'000);
         cofre = &apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         servidor.servirPareamento(u"/v1"_qs);
         Rendezvous::basePadrao() = servidor.url() + u"/v1"_qs;
         PainelReceber::confirmar() = [this](QWidget*, const QString& titulo, const QString& texto) {
@@ -67,7 +68,7 @@ struct PareamentoUi : ::testing::Test {
         // Lets the box deletions that closing panels started reach the stand-in.
         apoio::girarAte([] { return false; }, 300);
         PainelReceber::confirmar() = [](QWidget*, const QString&, const QString&) { return false; };
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         relogio::RelogioManual::desinstalar();
     }
     ProviderProfile perfil(const QString& id, const QString& nome) const {

@@ -1,6 +1,7 @@
 #include "ui/conta/provider_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
@@ -32,9 +33,9 @@ struct Folhas : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
     }
-    void TearDown() override { AppState::instance().reiniciarParaTeste(); }
+    void TearDown() override { apoio::raizNova(); }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/clientes_oficiais.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
@@ -62,7 +63,7 @@ struct ContaOficial : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
         relogio = &relogio::RelogioManual::instalar();
         // The newest published version is asked of a closed port on this computer: the page's
@@ -82,7 +83,7 @@ struct ContaOficial : ::testing::Test {
         // What an installation test put in the home folder goes with it.
         QDir(QDir::home().filePath(u".npm-global"_qs)).removeRecursively();
         apoio::girarAte([] { return !RuntimeOficial::instalando(); }, 5'000);
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         refazerParteDaRaiz<AtualizadorDeProvedores>();
         relogio::RelogioManual::desinstalar();
         RuntimeOficial::enderecoDoRegistroNpm() = registroAntes;

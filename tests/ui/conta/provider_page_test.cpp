@@ -4,6 +4,7 @@
 #include "apoio/captura.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/portas_locais.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -96,7 +97,7 @@ struct PaginaDoProvedor : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerIdioma();
         ProviderPage::abridorDeEnderecos() = [this](const QUrl& u) {
             abertos << u.toString();
@@ -110,7 +111,7 @@ struct PaginaDoProvedor : ::testing::Test {
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerIdioma();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -173,7 +174,7 @@ TEST_F(PaginaDoProvedor, TestListsTheModelsAndSaveStoresTheProfileWithItsKeyInTh
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::abrirStoreDeTeste();
         servidor.roteirizar("GET", u"/v1/models"_qs, apoio::Roteiro::json(200, listaDeModelos(c.modelos)));
         servidor.limparPedidos();
@@ -857,10 +858,10 @@ struct BuscaLocalNaPagina : apoio::PortasLocais {
         relogio::RelogioManual::instalar();
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
     }
     void TearDown() override {
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::PortasLocais::TearDown();
     }
 };

@@ -1,4 +1,5 @@
 #include "apoio/banco_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "core/app_state/servicos.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
@@ -79,7 +80,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({pasta.path()});
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerFaixasDoTopo();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
@@ -92,7 +93,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         apoio::refazerFaixasDoTopo();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::reiniciarBanco();
     }
 

@@ -1,4 +1,5 @@
 #include "apoio/banco_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "core/app_state/servicos.h"
 #include "ui/mensagem/bloco_de_texto_editavel.h"
 
@@ -44,7 +45,7 @@ struct BlocoEditavelTeste : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({pasta.path()});
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         // The window root's objects made anew, the blocks' states among them.
         apoio::refazerObjetosDaJanela();
         apoio::refazerFaixasDoTopo();
@@ -56,7 +57,7 @@ struct BlocoEditavelTeste : ::testing::Test {
     }
     void TearDown() override {
         janela.reset();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::reiniciarBanco();
         apoio::refazerObjetosDaJanela();
         apoio::refazerFaixasDoTopo();

@@ -1,5 +1,6 @@
 #include "ui/mensagem/contexto_da_mensagem.h"
 
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -15,10 +16,10 @@ namespace {
 struct ContextoDaMensagemTeste : ::testing::Test {
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
-    void TearDown() override { AppState::instance().reiniciarParaTeste(); }
+    void TearDown() override { apoio::raizNova(); }
 };
 
 TEST_F(ContextoDaMensagemTeste, ReadsThePreferences) {

@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -37,7 +38,7 @@ LinhaDaTabela linha(bool cabecalho, const QStringList& textos) {
 struct TabelaTeste : ::testing::Test {
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerObjetosDaJanela();
         apoio::refazerAreaTrabalho();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -45,7 +46,7 @@ struct TabelaTeste : ::testing::Test {
     void TearDown() override {
         apoio::refazerAreaTrabalho();
         apoio::refazerObjetosDaJanela();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
     }
 };
 

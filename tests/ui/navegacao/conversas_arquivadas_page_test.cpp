@@ -1,5 +1,6 @@
 #include "apoio/banco_de_teste.h"
 #include "apoio/idioma_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "ui/navegacao/conversas_arquivadas_page.h"
@@ -39,13 +40,13 @@ public:
         relogio::RelogioManual::instalar();
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({pasta.path()});
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         objetosDaRaiz().refazerProjetosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"eu"_qs)));
     }
     void TearDown() override {
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::reiniciarBanco();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();

@@ -1,5 +1,6 @@
 #include "apoio/banco_de_teste.h"
 #include "apoio/janela_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "ui/navegacao/conversation_drawer_state.h"
 
@@ -38,7 +39,7 @@ public:
         apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
         apoio::aguardar(servicos::store().init());
         apoio::reiniciarBanco({pasta.path()});
-        e().reiniciarParaTeste();
+        apoio::raizNova();
         objetosDaRaiz().refazerProjetosParaTeste();
         partes_da_raiz::refazerTarefas();
         ASSERT_TRUE(apoio::aguardar(servicos::store().setContaLocal(u"eu"_qs)));
@@ -47,7 +48,7 @@ public:
     }
     void TearDown() override {
         estado.reset();
-        e().reiniciarParaTeste();
+        apoio::raizNova();
         objetosDaRaiz().refazerProjetosParaTeste();
         apoio::reiniciarBanco();
         relogio::RelogioManual::desinstalar();

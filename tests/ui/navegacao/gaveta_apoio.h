@@ -5,6 +5,7 @@
 
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -46,7 +47,7 @@ public:
         QFile::remove(Store::caminhoDasPreferencias());
         apoio::aguardar(servicos::store().init());
         apoio::reiniciarBanco({pasta.path()});
-        e().reiniciarParaTeste();
+        apoio::raizNova();
         objetosDaRaiz().refazerProjetosParaTeste();
         partes_da_raiz::refazerTarefas();
         refazerParteDaRaiz<StatusDasConversas>();
@@ -58,7 +59,7 @@ public:
         // The drawer lifts its filter as it goes; that reload ends before the database does.
         apoio::girarAte([] { return !AppState::instance().lista().filtroPublicado().has_value(); }, 5'000);
         girar();
-        e().reiniciarParaTeste();
+        apoio::raizNova();
         objetosDaRaiz().refazerProjetosParaTeste();
         apoio::reiniciarBanco();
         tema::aplicar(tema::Modo::claro, 1.0);

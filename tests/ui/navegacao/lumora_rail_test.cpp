@@ -3,6 +3,7 @@
 
 #include "apoio/idioma_de_teste.h"
 #include "apoio/janela_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "mensagens/mensagens_estado.h"
@@ -185,7 +186,7 @@ public:
         apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
         QFile::remove(Store::caminhoDasPreferencias());
         apoio::aguardar(servicos::store().init());
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerTelasNoLayout();
         janela = std::make_unique<QWidget>();
         janela->resize(600, 760);
@@ -193,7 +194,7 @@ public:
     void TearDown() override {
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerTelasNoLayout();
         apoio::refazerIdioma();
         tema::aplicar(tema::Modo::claro, 1.0);

@@ -2,6 +2,7 @@
 // registry and the store, removal, the list following the registry, outside text, and the way
 // in from the settings hub.
 
+#include "apoio/raiz_nova.h"
 #include "ui/agentes_encontrados/agentes_encontrados_page.h"
 #include "ui/perfis_agentes_page/perfis_agentes_page.h"
 
@@ -55,7 +56,7 @@ struct PerfisAgentesTela : ::testing::Test {
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         objetosDaRaiz().refazerProjetosParaTeste();
         refazerPerfisAgenteDaRaiz();
         AvisoNoTopo::esconderAvisos();
@@ -64,7 +65,7 @@ struct PerfisAgentesTela : ::testing::Test {
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         relogio::RelogioManual::desinstalar();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         refazerPerfisAgenteDaRaiz();
     }
     // The providers configured, `ativo` the chosen one (empty: none chosen, the first stands).
@@ -222,7 +223,7 @@ TEST_F(PerfisAgentesTela, TheEditorStartsFromTheProfileOrFromTheDefaults) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         if (c.semProvedores)
             configurar({});
         else

@@ -1,3 +1,4 @@
+#include "apoio/raiz_nova.h"
 #include "ui/agentes_encontrados/agentes_encontrados_page.h"
 #include "ui/personalizar_page/personalizar_page.h"
 
@@ -326,7 +327,7 @@ namespace {
 // disponíveis" opens it on its connections.
 TEST_F(PaginaPersonalizar, TheSettingsEntryAndTheMediaCardOpenThePage) {
     apoio::abrirStoreDeTeste();
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     struct Caso {
         const char* nome;
         std::function<QWidget*()> inicio;
@@ -356,7 +357,7 @@ TEST_F(PaginaPersonalizar, TheSettingsEntryAndTheMediaCardOpenThePage) {
         EXPECT_EQ(qobject_cast<PersonalizarPage*>(nav.paginaAtual())->secao(), c.secao);
         EXPECT_TRUE(nav.podeVoltar());
     }
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
 }
 
 } // namespace

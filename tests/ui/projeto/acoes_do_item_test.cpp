@@ -10,6 +10,7 @@
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
 #include "apoio/permissoes_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -148,7 +149,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerObjetosDaJanela();
         apoio::refazerAreaTrabalho();
         EditorDeArquivo::esquecerPosicoesParaTeste();

@@ -8,6 +8,7 @@
 #include "apoio/aparelho_que_compartilha.h"
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -77,7 +78,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerObjetosDaJanela();
         apoio::refazerAreaTrabalho();
         apoio::abrirCom([this](const QUrl& u) {

@@ -7,6 +7,7 @@
 #include "ui/projeto/projeto_painel.h"
 
 #include "apoio/janela_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -63,7 +64,7 @@ protected:
     }
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerObjetosDaJanela();
         apoio::refazerAreaTrabalho();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));

@@ -7,6 +7,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/janela_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -62,7 +63,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         apoio::refazerObjetosDaJanela();
         apoio::refazerAreaTrabalho();
         EditorDeArquivo::esquecerPosicoesParaTeste();
@@ -1115,7 +1116,7 @@ TEST(CopiasPrivadas, ADeletedConversationTakesItsCopiesAndTheLastTakesTheFolder)
 TEST(EditorDeArquivoSemTravar, ASingleLineOfFourHundredKilobytesOpensAndTakesAKeyWithoutHoldingTheInterface) {
     QTemporaryDir pasta;
     apoio::abrirStoreDeTeste();
-    AppState::instance().reiniciarParaTeste();
+    apoio::raizNova();
     EditorDeArquivo::esquecerPosicoesParaTeste();
     apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
     const QString raiz = QDir(pasta.path()).canonicalPath();

@@ -5,6 +5,7 @@
 #include "ui/projeto/projeto_painel.h"
 
 #include "apoio/captura.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -49,7 +50,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
-        AppState::instance().reiniciarParaTeste();
+        apoio::raizNova();
         servicos::projetos().esquecerTudo();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);

@@ -226,7 +226,7 @@ public:
     // the vault and registers the cloud as an external executor.
     QCoro::Task<ConexaoDaNuvem> conectarNuvemDaCasa();
 
-    // The session is let go for good (a test reset makes another in its place): as at shutdown
+    // The session is let go for good (its root is retired): as at shutdown
     // no reconnection or device registration fires any more, the events subscription ends
     // without a word, and its long-mission watch no longer follows the missions.
     void desligar();

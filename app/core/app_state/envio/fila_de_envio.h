@@ -138,7 +138,7 @@ public:
     // central state calls it once, after creating it.
     void ligar();
     // Undoes ligar(): the host this one replaced comes back, and the shared chats' turns no
-    // longer run here. Done as the service goes, and by the root before a test reset retires it.
+    // longer run here. Done as the service goes, and by the root when it is retired.
     void desligar();
     // What a "prompt_queue.updated" event of the account does to the conversation's shared prompt queue.
     QCoro::Task<> filaMudouPeloEvento(QString conversaId);

@@ -1,5 +1,5 @@
 // The teams' and companions' process objects the root makes and owns, and their part of the
-// test reset.
+// root's retiring.
 
 #include "core/app_state/raiz/equipes_da_raiz.h"
 
@@ -80,15 +80,14 @@ EquipesDaRaiz& AppState::equipes() {
     return *_equipes;
 }
 
-// The team state, the shared chats' engine, the inbox and the coordinator go (the next use
-// makes fresh ones) but are kept, as work a case left running may still resume on them. The
-// engine goes before the inbox it follows.
-void AppState::_reiniciarEquipes() {
+// The team state, the shared chats' engine and the inbox this root made stop as each does when
+// retired; they stay with the root, as work a case left running may still resume on them. The
+// engine goes before the inbox it follows (the root's send service let go of it already).
+void AppState::_aposentarEquipes() {
     if (!_equipes) return;
-    partes_da_raiz::refazerEstadoDaEquipe();
-    partes_da_raiz::refazerChatCompartilhado();
-    partes_da_raiz::refazerCaixaDaEquipe();
-    if (_equipes->_coordenador) _equipes->_coordenadoresAposentados.push_back(std::move(_equipes->_coordenador));
+    _equipes->_estado.refazer();
+    _equipes->_chat.refazer();
+    _equipes->_caixa.refazer();
 }
 
 void partes_da_raiz::refazerEstadoDaEquipe() {
@@ -103,8 +102,7 @@ void partes_da_raiz::refazerCaixaDaEquipe() {
 }
 
 // The send service registers its turns' host with the engine when it starts; the one of the
-// moment (the root's reset starts a fresh service before this) goes on running the new engine's
-// turns.
+// moment goes on running the new engine's turns.
 void partes_da_raiz::refazerChatCompartilhado() {
     EquipesDaRaiz& equipes = AppState::instance().equipes();
     ChatCompartilhado* antigo = equipes._chat.feita();

@@ -3,14 +3,13 @@
 // The teams' and companions' process objects the root makes and owns, each made on first use.
 // The root never destroys this holder nor what it held: the account listeners, timers and
 // children these objects start call back into them until the process ends, and the badge's
-// sources and the screens hold them. The test reset makes them again, the old ones retired
-// (stopped, kept until the process ends).
+// sources and the screens hold them. A root retired stops them and keeps them; the test seams
+// of raiz/partes_refeitas.h make one again in place.
 
 #include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/raiz/partes_refeitas.h"
 
 #include <memory>
-#include <vector>
 
 class AppState;
 class CaixaDaEquipe;
@@ -35,7 +34,7 @@ public:
     CoordenadorEquipes& coordenador();
 
 private:
-    // The root's test reset reaches only the objects already made.
+    // The root's retiring reaches only the objects already made.
     friend class AppState;
     friend void partes_da_raiz::refazerEstadoDaEquipe();
     friend void partes_da_raiz::refazerCaixaDaEquipe();
@@ -46,6 +45,4 @@ private:
     ParteFeitaNoUso<CaixaDaEquipe> _caixa;
     ParteFeitaNoUso<ChatCompartilhado> _chat;
     std::unique_ptr<CoordenadorEquipes> _coordenador;
-    // The coordinators a test reset replaced: a team's pending write may still resume on one.
-    std::vector<std::unique_ptr<CoordenadorEquipes>> _coordenadoresAposentados;
 };

@@ -97,7 +97,7 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
     };
 
     const QPointer<AppState> eu(&raiz);
-    // On the state made now; one the root's test reset makes again starts with none.
+    // On the state made now; one made again in its place when the root is retired starts with none.
     raiz.sinapses().humores().fontes = fontesDoHumorDaRaiz(raiz);
 
     // The picture of this computer a companion may be given.

@@ -32,7 +32,7 @@ private:
 };
 
 // The open conversation's ports and the process's life, read from the root's services on each
-// call (the services are made after this object and remade by the test reset).
+// call (the services are made after this object).
 class PortasDaRaizDoEstado final : public PortasDaRaiz {
 public:
     explicit PortasDaRaizDoEstado(AppState& raiz) : _raiz(raiz) {}

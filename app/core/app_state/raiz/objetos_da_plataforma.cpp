@@ -17,8 +17,8 @@
 #include <memory>
 
 namespace {
-// Only a test puts another in place, and only its seam puts the desktop's back: the root's own
-// reset leaves it, as a case may reset the root after naming its opener. The one replaced holds
+// Only a test puts another in place, and only its seam puts the desktop's back: retiring a root
+// leaves it, as a case may make a fresh root after naming its opener. The one replaced holds
 // nothing, and is kept to the end of the process as its holder keeps every part it retires.
 ParteFeitaNoUso<abrir_externo::Abridor>& abridorDaRaiz() {
     static ParteFeitaNoUso<abrir_externo::Abridor> abridor(

@@ -19,7 +19,7 @@
 
 // The browser bridge, made on first use and kept for the whole process: the window root starts
 // it and hands it to the executor, the companions' sources and the screens take it from here.
-// One a test reset retires is stopped first: its server closed, its connections dropped.
+// One a root's retiring replaces is stopped first: its server closed, its connections dropped.
 IntegracaoNavegador& servicos::integracaoNavegador() {
     static ParteFeitaNoUso<IntegracaoNavegador> ponte(
         [&raiz = objetosDaRaiz()] { return std::make_unique<IntegracaoNavegador>(raiz); },
@@ -76,9 +76,9 @@ DiarioDeConexoes& servicos::diarioDeConexoes() {
     return objetosDaRaiz().diario();
 }
 
-// The self-update. One a test reset retires stops watching and tells no one of its checks any
-// more, but is kept to the end of the process: a check or notice of the case may still resume
-// on it.
+// The self-update. One a root's retiring replaces stops watching and tells no one of its checks
+// any more, but is kept to the end of the process: a check or notice of the case may still
+// resume on it.
 Updater& servicos::updater() {
     static ParteFeitaNoUso<Updater> updater([&raiz = objetosDaRaiz()] { return std::make_unique<Updater>(raiz); },
                                             [](Updater& aposentado) {
@@ -92,7 +92,7 @@ void refazerUpdaterDaRaiz() {
     refazerParteDaRaiz<Updater>();
 }
 
-// One a test reset retires stops its daily check and its notices first, as at the end.
+// One a root's retiring replaces stops its daily check and its notices first, as at the end.
 AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {
     static ParteFeitaNoUso<AtualizadorDeProvedores> atualizador(
         [&raiz = objetosDaRaiz()] { return std::make_unique<AtualizadorDeProvedores>(raiz); },

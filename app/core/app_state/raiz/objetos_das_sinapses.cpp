@@ -39,9 +39,11 @@ DiarioDeBordo& AppState::diarioDeBordo() {
     return *_diarioDeBordo;
 }
 
-void AppState::_refazerSinapses() {
-    // In the same place: the alerts' source the boot made and the desktop ties hold it. The
-    // mood engines read on the old one go with it, and the moods' sources the boot put there.
+void AppState::_aposentarSinapses() {
+    // In the same place: the alerts' source the boot made and the desktop ties of this root hold
+    // it. The mood engines read on the old one go with it, and the moods' sources the boot put
+    // there.
+    if (!_sinapses) return;
     _sinapses.reset();
     _sinapses.emplace(objetosDaRaiz());
 }

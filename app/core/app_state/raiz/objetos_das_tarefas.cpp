@@ -265,8 +265,3 @@ ObjetosDaRaiz::clienteDe(const ConfiguracaoExecutorExterno& configuracao) {
                                       return store().readKey(std::move(referencia));
                                   }));
 }
-
-void AppState::_reiniciarTarefas() {
-    partes_da_raiz::refazerExecutoresExternos();
-    _transporteDosExecutores = false;
-}

@@ -64,8 +64,3 @@ QCoro::Task<std::optional<QSet<QString>>> AppState::escopoMcpDaConversa(QString 
     auto escopo = ajustes().escopoMcpDaConversa(std::move(conversaId));
     co_return co_await std::move(escopo);
 }
-
-void AppState::_reiniciarMcp() {
-    partes_da_raiz::refazerMcp();
-    _escopoMcpLigado = false;
-}

@@ -18,7 +18,7 @@ ParteFeitaNoUso<CheckpointsComandos>& checkpointsDaRaiz() {
     return checkpoints;
 }
 
-// The git points' queues; the root's test reset makes fresh ones. The ones it replaces are kept to
+// The git points' queues; retiring a root makes fresh ones. The ones it replaces are kept to
 // the end of the process: point work a case left waiting in one still runs there, one step at a
 // time.
 ParteFeitaNoUso<FilasDosPontosGit>& filasDaRaiz() {

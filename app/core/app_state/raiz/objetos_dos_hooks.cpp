@@ -7,8 +7,8 @@
 #include "core/hooks_lumora/hooks_lumora.h"
 
 // Each made on first use and kept to static destruction, as before: the turns publish on the
-// bus, the boot loads the catalogue onto it and the automations page edits it. The root's test
-// reset makes both again, so a new catalogue is made on the new bus.
+// bus, the boot loads the catalogue onto it and the automations page edits it. Retiring a root
+// makes both again, so a new catalogue is made on the new bus.
 EventosLumora& servicos::eventosLumora() {
     static ParteFeitaNoUso<EventosLumora> bus([] { return std::make_unique<EventosLumora>(); });
     return *bus;

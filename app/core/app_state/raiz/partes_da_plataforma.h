@@ -15,11 +15,11 @@ namespace partes_da_plataforma {
 // use and kept for the whole process.
 avisos_com_foto::AvisosComFoto& avisosComFoto();
 // Test-only: the next use makes a new one, unregistered; the one let go of follows the
-// desktop's clicks and closings no more. The root's own reset leaves it, as a case may reset the
+// desktop's clicks and closings no more. Retiring a root leaves it, as a case may make a fresh
 // root after registering it.
 void refazerAvisosComFotoParaTeste();
 // Test-only: the process's method channels made again, each with no handler; the ones let go of
-// serve nobody more (plataforma/canal_de_metodos.h). The root's own reset leaves them.
+// serve nobody more (plataforma/canal_de_metodos.h). Retiring a root leaves them.
 void refazerCanaisDeMetodosParaTeste();
 
 // This process's side of the single-instance socket (plataforma/instancia_unica.h): made on
@@ -27,8 +27,8 @@ void refazerCanaisDeMetodosParaTeste();
 // it goes at static destruction, and its socket with it.
 InstanciaUnica& instanciaUnica();
 // Test-only: the next use makes a new one, not serving; the one let go of stops serving, its
-// socket removed and the links it kept waiting dropped. The root's own reset leaves it, as a
-// case may reset the root while its program serves.
+// socket removed and the links it kept waiting dropped. Retiring a root leaves it, as a case
+// may make a fresh root while its program serves.
 void refazerInstanciaUnicaParaTeste();
 
 } // namespace partes_da_plataforma

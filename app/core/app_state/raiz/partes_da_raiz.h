@@ -1,13 +1,13 @@
 #pragma once
 
 // The root's smaller parts that live until the process ends, each made on first use by the
-// function its wing's root file names; the root's test reset makes every one of them again.
-// The one a reset replaces is retired: kept, not destroyed, until its holder goes (at static
+// function its wing's root file names; retiring a root makes every one of them again.
+// The one replaced is retired: kept, not destroyed, until its holder goes (at static
 // destruction, or never for a holder that is never freed), as work a case left running (a
 // fetch, a screen's lookup) may still resume on it. A holder made on first use goes at static
 // destruction before whatever was first made after it: what a part keeps a reference to is
 // reached before its holder is made (a maker capturing it), so it still goes after the part.
-// A holder made `soPorTeste` is left out of the root's reset: only the test seams that name it
+// A holder made `soPorTeste` is left out of a root's retiring: only the test seams that name it
 // (raiz/partes_refeitas.h) make its part again.
 
 #include <QObject>
@@ -27,7 +27,7 @@ public:
     virtual void refazer() = 0;
 
 protected:
-    // Listed for the root's reset under `tipo`; not listed without one.
+    // Listed for a root's retiring under `tipo`; not listed without one.
     explicit ParteDaRaiz(std::optional<std::type_index> tipo);
     virtual ~ParteDaRaiz();
 
@@ -75,7 +75,7 @@ private:
     std::vector<std::unique_ptr<T>> _aposentadas;
 };
 
-// The root's test reset: every part made so far is made again.
+// A root's retiring: every part made so far is made again.
 void refazerPartesDaRaiz();
 // Test-only: the part of type `tipo` made again (nothing when none was made yet).
 void refazerParteDaRaiz(std::type_index tipo);

@@ -77,12 +77,12 @@ public:
     ~Religador() override;
 
     // Installs the hooks of the automatic-connection service (its owner and stored state); the
-    // central state calls it at start and after a test reset.
+    // central state calls it as each root starts.
     void instalarGanchos();
     // The automatic connections' one attempt at a destination (the root's host answers the
     // service with it).
     QCoro::Task<SessaoAutomatica> conectarAutomatico(DestinoAutomatico destino);
-    // The service is let go for good (a test reset makes another in its place): as at shutdown,
+    // The service is let go for good (its root is retired): as at shutdown,
     // its reconnection and the automatic connections stop, and the registries it watches no
     // longer reach it.
     void desligar();

@@ -89,7 +89,7 @@ public:
     explicit SincroniaDaConta(AnfitriaoDaSincronia& anfitriao, QObject* pai = nullptr);
     ~SincroniaDaConta() override;
 
-    // The service is let go for good (a test reset makes another in its place): its mirror is
+    // The service is let go for good (its root is retired): its mirror is
     // retired, so a pass under way stops at its next check and a retry it armed never fires,
     // and an idle one stands in for whatever still reaches this service.
     void desligar();

@@ -78,7 +78,7 @@ public:
 
     // Ends every wait of the missions' own work now, inside this call (their coroutines end at
     // once without touching anything else), so none outlives the service: done when it goes
-    // away, and by the root before a test reset retires it.
+    // away, and by the root when it is retired.
     void encerrarEsperasDaMissao();
     // Test-only: a resumption waiting for the conversation's next turn.
     void definirRetomadaPendenteParaTeste(const QString& conversaId, RetomadaPendente retomada) {

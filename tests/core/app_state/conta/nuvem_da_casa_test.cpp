@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The root's catalogue starts and ends each case empty (the central state's test reset).
+// The root's catalogue starts and ends each case empty (each case's fresh root).
 class NuvemDaCasa : public EstadoComConta {};
 
 TEST_F(NuvemDaCasa, TheCloudsTokenGoesToTheVaultAndItsAddressToTheExecutorCatalogue) {

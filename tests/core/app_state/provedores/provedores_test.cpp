@@ -25,7 +25,7 @@ using app_state::ResultadoDaSondagem;
 
 namespace {
 
-// The service through the central state: its reset, and what it moves in the neighbours.
+// The service through the central state: a fresh root's, and what it moves in the neighbours.
 class ProvedoresNaRaiz : public EstadoTeste {};
 
 // The service alone, on a plain host.

@@ -1,3 +1,4 @@
+#include "apoio/raiz_nova.h"
 #include "apoio/terminais_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 
@@ -29,7 +30,7 @@ Projeto projetoSsh(const QString& nome, const QString& host, int porta,
 }
 
 TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
-    EstadoTeste::estado().reiniciarParaTeste();
+    apoio::raizNova();
     objetosDaRaiz().refazerProjetosParaTeste();
     Projeto local;
     local.nome = QStringLiteral("local");

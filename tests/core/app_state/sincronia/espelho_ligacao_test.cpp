@@ -2,6 +2,7 @@
 // into the list and the status the screens read, and a finished turn links its
 // conversation to the account copy.
 
+#include "apoio/raiz_nova.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -111,8 +112,8 @@ TEST_F(EspelhoNoEstado, AConversationOutOfTheMirrorIsNeverLinked) {
     EXPECT_FALSE(aguardar(servicos::db().getConversation(c.id))->remoteId);
 }
 
-// The central state is reset (as at the end of every test) while a pass still waits for
-// the server, which holds its answer back: the pass ends on its own once the answer
+// A fresh root takes the central state's place (as at the end of every test) while a pass still
+// waits for the server, which holds its answer back: the pass ends on its own once the answer
 // comes, asks the server nothing more and writes nothing into the state that follows.
 TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNextState) {
     struct Caso {
@@ -167,7 +168,7 @@ TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNex
                    (caso.retido == u"/zu/espaco" || estado().sincronia().espelho().ocioso());
         });
         const qsizetype pedidosAntes = servidor.pedidos().size();
-        estado().reiniciarParaTeste();
+        apoio::raizNova();
 
         avancar(1'000);
         for (auto& t : tarefas)

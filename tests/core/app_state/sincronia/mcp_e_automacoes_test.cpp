@@ -1,4 +1,5 @@
 #include "apoio/automacoes_de_teste.h"
+#include "apoio/raiz_nova.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -104,7 +105,7 @@ TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
 TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
     aguardar(servicos::store().setMcpContaDona(u"u1"_qs));
     // The mirrors off again (a fresh sync has them off): the queue stays as it was written.
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     aguardar(servicos::mcp().adicionar(servidorUrl("Busca", "segredo-1")));
     // A queue handed over with a token keeps only the mark; the token goes to the vault.
     std::vector<Json> fila = servicos::store().filaSyncMcp();

@@ -1,6 +1,7 @@
 // Safe mode end to end: a Code turn on a real git repository works in an isolated
 // worktree before its first model call, or fails without touching the project.
 
+#include "apoio/raiz_nova.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -318,7 +319,7 @@ TEST_F(PromocaoDaArea, AProjectChangedDuringTheTaskKeepsTheAreaAsAConflict) {
 
     // A restart (a fresh motor) forgets which message had which area, even though the folder
     // is still there.
-    estado().reiniciarParaTeste();
+    apoio::raizNova();
     EXPECT_TRUE(QFileInfo(area).isDir());
     EXPECT_FALSE(estado().motor().temAreaIsoladaLocal(m->id));
 }
