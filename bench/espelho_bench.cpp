@@ -13,6 +13,7 @@
 #include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/raiz_nova.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
@@ -74,8 +75,7 @@ struct Bancada {
         QFile::remove(Store::caminhoDasPreferencias());
         apoio::reiniciarStore(std::make_unique<apoio::CofreNaMemoria>());
         QCoro::waitFor(servicos::store().init());
-        AppState& estado = AppState::instance();
-        estado.reiniciarParaTeste();
+        AppState& estado = apoio::raizNova();
         ProviderProfile p;
         p.id = QStringLiteral("zu");
         p.name = QStringLiteral("Lumora");
