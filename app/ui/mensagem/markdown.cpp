@@ -616,12 +616,29 @@ struct Desenhista {
     }
 };
 
+namespace {
+// The column of a drawing, laid out at the height its parts take at its width when it is given
+// less: Qt lays out the column a part is shown in at the height the column has before the
+// levels above it give it its new one, and so does a pass that lays a row out from the inside.
+// Squeezed to fit, its tallest text would be made shorter and then given its height back, each
+// size painting it whole again; laid out whole, it keeps its size, and what does not fit yet
+// lies below the column's edge until the column grows.
+class ColunaDoMarkdown final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setGeometry(const QRect& r) override {
+        const int altura = hasHeightForWidth() ? heightForWidth(r.width()) : r.height();
+        QVBoxLayout::setGeometry(altura > r.height() ? QRect(r.topLeft(), QSize(r.width(), altura)) : r);
+    }
+};
+} // namespace
+
 VistaMarkdown::VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estilo, GanchosDoMarkdown ganchos,
                              QWidget* pai)
     : QWidget(pai), _ganchos(std::move(ganchos)) {
     // Draws nothing of its own: grown, only what comes into its new part is painted.
     setAttribute(Qt::WA_StaticContents);
-    _coluna = new QVBoxLayout(this);
+    _coluna = new ColunaDoMarkdown(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(qRound(estilo.tamanhoDoCorpo * 0.6));
     _desenhar(separarMatematica(texto), estilo, {});

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractTextDocumentLayout;
 class QPainter;
@@ -218,8 +219,8 @@ private:
     bool _trocarAsPartesDoFim(const QStringList& partes, const QString& html, const QFont& fonte,
                               const QColor& cor, QList<FormulaEmLinha>& formulas, Pecas& pecas);
     // After blocks from `primeiroBloco` on were written again: the heights known and what is
-    // painted again.
-    void _mostrarATroca(qreal alturaAntes, int primeiroBloco);
+    // painted again: from `topoDaMudanca` when the first of those blocks changed only from there.
+    void _mostrarATroca(qreal alturaAntes, int primeiroBloco, std::optional<qreal> topoDaMudanca);
     // The content's whole markup read anew.
     void _preencher(const QString& html, const QFont& fonte, const QColor& cor, QList<FormulaEmLinha> formulas,
                     Pecas pecas);

@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 
 #include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -744,6 +746,82 @@ std::string diferencaDosBlocos(const QList<BlocoLido>& a, const QList<BlocoLido>
     return "blocks: " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
 }
 } // namespace
+
+namespace {
+// The least height each text run of a drawing was given while watched, by run.
+struct AlturasDosTextos : QObject {
+    QHash<QObject*, int> menor;
+    bool eventFilter(QObject* alvo, QEvent* e) override {
+        if (e->type() == QEvent::Resize) {
+            const int h = static_cast<QResizeEvent*>(e)->size().height();
+            menor[alvo] = menor.contains(alvo) ? qMin(menor.value(alvo), h) : h;
+        }
+        return false;
+    }
+};
+} // namespace
+
+// A tail that goes on with a part of its own below its text (a code block that appears, gets a
+// line, a text after it) is laid out with the text above keeping its height: never made shorter
+// for a moment while the column around it has not grown yet (each size would paint that text
+// whole again). Whatever the steps, the window shows a fresh drawing.
+TEST_F(PedacoTeste, APartShownInATailLeavesTheTextAboveItAtItsHeight) {
+    const QString paragrafo =
+        u"Um parágrafo com **negrito** e `código`, longo o bastante para quebrar em duas ou três "
+        u"linhas na coluna da conversa, como as respostas comuns quebram.\n\n- um item\n- outro item\n\n"_s;
+    const QStringList passos = {
+        paragrafo + u"```cpp\nint soma(int a, int b) {"_s,
+        paragrafo + u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}"_s,
+        paragrafo + u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n> Uma citação"_s,
+        paragrafo + u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n> Uma citação\n\n"
+                    u"| a | b |\n|---|---|\n| 1 | 2 |"_s,
+    };
+    QWidget janela;
+    janela.setAutoFillBackground(true);
+    QPalette paleta = janela.palette();
+    paleta.setColor(QPalette::Window, Qt::white);
+    janela.setPalette(paleta);
+    auto* coluna = new QVBoxLayout(&janela);
+    coluna->setContentsMargins(8, 8, 8, 8);
+    EntradasDoTrecho e = entradas();
+    e.emTransmissao = true;
+    auto* v = new VistaDoPedaco(paragrafo, u"cauda"_s, {}, e);
+    coluna->addWidget(v, 0, Qt::AlignTop);
+    coluna->addStretch(1);
+    janela.resize(460, 900);
+    janela.show();
+    const auto girar = [] {
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+    };
+    girar();
+    for (const QString& texto : passos) {
+        SCOPED_TRACE(texto.mid(paragrafo.size()).toStdString());
+        QHash<TextoRico*, int> antes;
+        AlturasDosTextos alturas;
+        for (TextoRico* t : v->markdown()->textos()) {
+            antes.insert(t, t->height());
+            t->installEventFilter(&alturas);
+        }
+        v->redefinir(texto, {}, e.fontes);
+        girar();
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+            if (alturas.menor.contains(it.key()))
+                EXPECT_GE(alturas.menor.value(it.key()), qMin(it.value(), it.key()->height()))
+                    << "a text run made shorter than it was and is";
+        // The code's colours come from a worker a moment later and are painted when they come.
+        QScreen* tela = janela.screen();
+        ASSERT_TRUE(tela);
+        QImage naTela, doZero;
+        for (int espera = 0; espera < 100 && (naTela.isNull() || naTela != doZero); ++espera) {
+            if (espera > 0) QTest::qWait(20);
+            naTela = tela->grabWindow(janela.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            doZero = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        EXPECT_TRUE(naTela == doZero) << apoio::salvarCaptura(naTela, u"cauda-na-tela"_s).toStdString() << " "
+                                      << apoio::salvarCaptura(doZero, u"cauda-do-zero"_s).toStdString();
+    }
+}
 
 // A tail drawn again in place at every length a reveal could stop at (cut anywhere, even inside
 // markup, an entity, a word of CJK or an emoji's pair) holds, block by block, the document the
