@@ -54,11 +54,15 @@ public:
     }
 
     ~ControleQt() override {
-        // Gone first, so no frame or state reaches a half-destroyed controller. Not stopped
-        // first: a stop pauses the pipeline and seeks it back to the start, and the decoders'
-        // threads would still be working on that seek (or on one asked just before) while the
-        // player takes the pipeline down; the player's own end takes it down as it is.
+        // Gone first, so no frame or state reaches a half-destroyed controller. Then unloaded,
+        // and only then freed. Not stopped: a stop pauses the pipeline and seeks it back to the
+        // start while the decoders' threads may still be carrying out a seek asked just before.
+        // Nor freed with its file still loaded: the player's own end then first swaps a stand-in
+        // sink into the live pipeline, which wakes the decoder right before the pipeline goes
+        // down under it, and the decoder can crash on its streaming thread. Without its file the
+        // pipeline is taken straight down from where it rests.
         _player->disconnect(this);
+        _player->setSource(QUrl());
         delete _player;
     }
 

@@ -590,10 +590,12 @@ TEST_F(MidiaTeste, VideosPlayHereOrGoToTheSystemsPlayer) {
     EXPECT_EQ(abertos, QList<QUrl>{QUrl::fromLocalFile(em(u"quebrado.mp4"_s))});
 }
 
-// A video closed while a seek is still being carried out goes as it is: no stop on the way out,
-// which pauses the pipeline and seeks it back to the start while the decoders' threads still
-// work on the seek asked before. Closed right after the seek, three times over.
-TEST_F(MidiaTeste, AVideoClosedWhileItSeeksGoesWithoutARewind) {
+// A video closed while a seek is still being carried out is unloaded before it is freed: freed
+// with its file still loaded, the player first swaps a stand-in sink into the live pipeline,
+// which wakes the decoder right before the pipeline goes down under it (a crash on the decoder's
+// thread, met a few times in ten thousand closes right after a seek on a busy machine). Closed
+// right after the seek, three times over.
+TEST_F(MidiaTeste, AVideoClosedWhileItSeeksIsUnloadedBeforeItGoes) {
     QFile amostra(apoio::pastaDasFontes() + u"/../tests/dados/video/amostra.mp4"_s);
     ASSERT_TRUE(amostra.open(QIODevice::ReadOnly));
     escrever(em(u"amostra.mp4"_s), amostra.readAll());
@@ -613,13 +615,14 @@ TEST_F(MidiaTeste, AVideoClosedWhileItSeeksGoesWithoutARewind) {
         ASSERT_TRUE(tocador) << "the controller plays through Qt Multimedia's player";
         video->tocar();
         video->irParaFracao(0.5);
-        QSignalSpy estados(tocador, SIGNAL(playbackStateChanged(QMediaPlayer::PlaybackState)));
-        QSignalSpy posicoes(tocador, SIGNAL(positionChanged(qint64)));
-        ASSERT_TRUE(estados.isValid() && posicoes.isValid());
+        // The player's own end drops every connection first, so what reached the spy came before.
+        QSignalSpy fontes(tocador, SIGNAL(sourceChanged(QUrl)));
+        ASSERT_TRUE(fontes.isValid());
+        const QPointer<QObject> vivo = tocador;
         video.reset();
-        EXPECT_EQ(estados.count(), 0) << "the player was stopped on its way out";
-        for (const QList<QVariant>& p : std::as_const(posicoes))
-            EXPECT_NE(p.at(0).toLongLong(), 0) << "the player was sent back to the start on its way out";
+        EXPECT_FALSE(vivo) << "the player goes with its viewer";
+        ASSERT_EQ(fontes.count(), 1) << "the player went with its file still loaded";
+        EXPECT_TRUE(fontes.at(0).at(0).toUrl().isEmpty());
     }
 }
 
