@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -36,7 +37,21 @@ bool aceita(int porta) {
     return s.waitForConnected(200);
 }
 
+// A free port below the range the system hands out on its own (ip_local_port_range): there
+// neither another program's outgoing connection nor a server asking for any port (as the
+// tests' stand-ins do) can take it between its choice and sshd's start. Taken there, sshd
+// would start on another port, and a test that had already stored this one (a project's
+// server, its key) would reach whoever took it.
 int portaLivreParaSshd() {
+    int deLivre = 32768;
+    QFile faixa(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (faixa.open(QIODevice::ReadOnly)) deLivre = faixa.readAll().simplified().split(' ').value(0).toInt();
+    constexpr int kDesde = 10000;
+    for (int tentativa = 0; deLivre > kDesde + 1000 && tentativa < 200; ++tentativa) {
+        const int porta = kDesde + int(QRandomGenerator::global()->bounded(deLivre - kDesde));
+        QTcpServer livre;
+        if (livre.listen(QHostAddress::LocalHost, quint16(porta))) return porta;
+    }
     QTcpServer livre;
     livre.listen(QHostAddress::LocalHost, 0);
     return livre.serverPort();
