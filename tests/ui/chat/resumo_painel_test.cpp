@@ -212,11 +212,15 @@ TEST_F(ResumoDaConversa, TheSummaryIsMadeOnceShownWhileMadeAndNotAskedAgainForAN
     // Another conversation given by the host is asked for.
     painel->definirConversa(u"outra"_s);
     EXPECT_EQ(painel->pedidosDeResumo(), 2);
-    girar();
-    // Its own summary is not there: the waiting line, not the first conversation's text.
-    EXPECT_TRUE(rotulo(u"resumo-aguardando"_s));
+    // Its own summary is not there: never the first conversation's text, and once the attempt
+    // for it has ended (it has nothing to sum up), the waiting line.
+    EXPECT_FALSE(rotulo(u"resumo-texto"_s));
+    ate([&] { return !estado().lista().resumoEmCurso(u"outra"_s); });
+    ate([&] { return rotulo(u"resumo-aguardando"_s) != nullptr; });
+    ASSERT_TRUE(rotulo(u"resumo-aguardando"_s));
     EXPECT_EQ(rotulo(u"resumo-aguardando"_s)->text(),
               u"O resumo será criado automaticamente ao concluir a resposta."_s);
+    EXPECT_FALSE(rotulo(u"resumo-texto"_s));
 }
 
 TEST_F(ResumoDaConversa, SourcesAndImagesAreListedAndTappingOpensOnlyWebLinksAndTheViewerAtTheImage) {
