@@ -337,21 +337,18 @@ bool TextoRico::acrescentarTexto(const QString& texto) {
 }
 
 namespace {
-// Whether a letter in the text sets the direction of the paragraph it starts.
-bool temLetraDeDirecao(QStringView texto) {
-    return std::any_of(texto.cbegin(), texto.cend(), [](QChar ch) {
-        const QChar::Direction d = ch.direction();
-        return d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL;
-    });
-}
-
 // The top of a laid-out paragraph's last line, in the document, when its lines above stay put as
 // text is written after it: none while nothing in it sets its direction yet (its first letter,
 // still to come, could turn every line to the other side).
 std::optional<qreal> topoDaUltimaLinhaFixa(QAbstractTextDocumentLayout* disposicao, const QTextBlock& bloco) {
     const QTextLayout* linhas = bloco.layout();
     if (!linhas || linhas->lineCount() == 0) return std::nullopt;
-    if (!temLetraDeDirecao(bloco.text())) return std::nullopt;
+    const QString texto = bloco.text();
+    const bool temDirecao = std::any_of(texto.cbegin(), texto.cend(), [](QChar ch) {
+        const QChar::Direction d = ch.direction();
+        return d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL;
+    });
+    if (!temDirecao) return std::nullopt;
     return disposicao->blockBoundingRect(bloco).top() + linhas->lineAt(linhas->lineCount() - 1).y() -
            linhas->lineAt(0).y();
 }
@@ -685,72 +682,6 @@ std::optional<int> aplicarTrocaDoFim(QTextDocument& doc, TrocaDoFim& t, int prim
     return t.formatosNovos.isEmpty() ? primeiro + t.mantidos
                                      : doc.findBlock(t.formatosNovos.first().first).blockNumber();
 }
-
-// A laid-out line of a block: the characters it holds and where it stands.
-struct LinhaDoBloco {
-    int inicio = 0;
-    int tamanho = 0;
-    qreal y = 0;
-    qreal altura = 0;
-    bool operator==(const LinhaDoBloco&) const = default;
-};
-
-QList<LinhaDoBloco> linhasDoBloco(const QTextBlock& bloco) {
-    QList<LinhaDoBloco> r;
-    const QTextLayout* linhas = bloco.layout();
-    if (!linhas) return r;
-    r.reserve(linhas->lineCount());
-    for (int i = 0; i < linhas->lineCount(); ++i) {
-        const QTextLine l = linhas->lineAt(i);
-        r.append({l.textStart(), l.textLength(), l.y(), l.height()});
-    }
-    return r;
-}
-
-// The laid-out lines of the first block a rewrite changes, when it keeps the start of that
-// block's text as it is, in its format, and the block's direction is set by a letter in that
-// start (a change further on cannot turn its lines to the other side): read before the rewrite,
-// so the lines after it that stand as they stood, holding only kept characters, are not painted
-// again.
-struct InicioMantido {
-    int bloco = 0;
-    int mantidos = 0;
-    qreal topo = 0;
-    QList<LinhaDoBloco> linhas;
-};
-
-std::optional<InicioMantido> inicioMantido(QAbstractTextDocumentLayout* disposicao, const TrocaDoFim& t) {
-    if (!t.nosso.isValid() || !t.novo.isValid() || t.mantidosNoBloco <= 0 || !t.formatosNovos.isEmpty() ||
-        formatoSemLista(t.novo.blockFormat()) != formatoSemLista(t.nosso.blockFormat()))
-        return std::nullopt;
-    if (!temLetraDeDirecao(QStringView(t.nosso.text()).left(t.mantidosNoBloco))) return std::nullopt;
-    InicioMantido m{t.nosso.blockNumber(), t.mantidosNoBloco, disposicao->blockBoundingRect(t.nosso).top(),
-                    linhasDoBloco(t.nosso)};
-    if (m.linhas.isEmpty()) return std::nullopt;
-    return m;
-}
-
-// Where a rewrite that kept the start `m` may have changed what the block shows: from the first
-// of its lines that moved or holds the last kept character or any after it (the glyph of that
-// character may take another shape next to the new ones).
-std::optional<qreal> topoDaPrimeiraLinhaMudada(const QTextDocument& doc, int primeiroBloco,
-                                               const std::optional<InicioMantido>& mantido) {
-    if (!mantido) return std::nullopt;
-    const InicioMantido& m = *mantido;
-    QAbstractTextDocumentLayout* disposicao = doc.documentLayout();
-    const QTextBlock bloco = doc.findBlockByNumber(primeiroBloco);
-    if (!bloco.isValid() || bloco.blockNumber() != m.bloco ||
-        disposicao->blockBoundingRect(bloco).top() != m.topo)
-        return std::nullopt;
-    const QList<LinhaDoBloco> agora = linhasDoBloco(bloco);
-    if (agora.isEmpty()) return std::nullopt;
-    qsizetype k = 0;
-    while (k < qMin(agora.size(), m.linhas.size()) && agora.at(k) == m.linhas.at(k) &&
-           m.linhas.at(k).inicio + m.linhas.at(k).tamanho < m.mantidos)
-        ++k;
-    if (k >= agora.size()) return std::nullopt;
-    return m.topo + agora.at(k).y - agora.first().y;
-}
 } // namespace
 
 bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, const QColor& cor,
@@ -782,16 +713,14 @@ bool TextoRico::_trocarOsBlocosDoFim(const QString& html, const QFont& fonte, co
     _formulas = std::move(formulas);
     _pecas = std::move(pecas);
     if (!_pecas.isEmpty()) _registrarDesenho();
-    const std::optional<InicioMantido> mantido =
-        _disposto && !temSelecao() ? inicioMantido(_doc->documentLayout(), troca) : std::nullopt;
     _ancora = _posicao = -1;
     const qreal alturaAntes = _disposto ? _doc->size().height() : -1;
     if (const std::optional<int> primeiro = aplicarTrocaDoFim(*_doc, troca, 0))
-        _mostrarATroca(alturaAntes, *primeiro, topoDaPrimeiraLinhaMudada(*_doc, *primeiro, mantido));
+        _mostrarATroca(alturaAntes, *primeiro);
     return true;
 }
 
-void TextoRico::_mostrarATroca(qreal alturaAntes, int primeiroBloco, std::optional<qreal> topoDaMudanca) {
+void TextoRico::_mostrarATroca(qreal alturaAntes, int primeiroBloco) {
     _esquecerAlturas();
     if (!_disposto) {
         updateGeometry();
@@ -802,12 +731,10 @@ void TextoRico::_mostrarATroca(qreal alturaAntes, int primeiroBloco, std::option
     const qreal alturaDepois = _doc->size().height();
     if (larguraDisposta > 0 && qFuzzyCompare(larguraDisposta, qreal(qRound(larguraDisposta))))
         _alturas.append({qRound(larguraDisposta), alturaDepois});
-    // Only what was written again is painted again (of a block that kept the start of its text,
-    // from where it changed).
+    // Only what was written again is painted again.
     const QTextBlock primeiro = _doc->findBlockByNumber(primeiroBloco);
-    const int topo = topoDaMudanca      ? qFloor(*topoDaMudanca)
-                     : primeiro.isValid() ? qFloor(_doc->documentLayout()->blockBoundingRect(primeiro).top())
-                                          : qFloor(qMin(alturaAntes, alturaDepois));
+    const int topo = primeiro.isValid() ? qFloor(_doc->documentLayout()->blockBoundingRect(primeiro).top())
+                                        : qFloor(qMin(alturaAntes, alturaDepois));
     update(QRect(0, topo, width(), qCeil(qMax(alturaAntes, alturaDepois)) - topo + 1));
     // Its height is what it takes beyond what the text above left over.
     const qreal sobra = _acima && larguraDisposta > 0 ? _acima->sobraAbaixo(qRound(larguraDisposta)) : 0;
@@ -885,8 +812,6 @@ bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& h
     _formulas = std::move(formulas);
     _pecas = std::move(pecas);
     if (!_pecas.isEmpty()) _registrarDesenho();
-    const std::optional<InicioMantido> mantido =
-        _disposto && !temSelecao() ? inicioMantido(_doc->documentLayout(), troca) : std::nullopt;
     _ancora = _posicao = -1;
     _partes = partes;
     _partesContadasDesde = mantidas;
@@ -895,7 +820,7 @@ bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& h
 
     const qreal alturaAntes = _disposto ? _doc->size().height() : -1;
     if (const std::optional<int> trocado = aplicarTrocaDoFim(*_doc, troca, primeiro))
-        _mostrarATroca(alturaAntes, *trocado, topoDaPrimeiraLinhaMudada(*_doc, *trocado, mantido));
+        _mostrarATroca(alturaAntes, *trocado);
     return true;
 }
 

@@ -19,7 +19,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QAbstractTextDocumentLayout;
 class QPainter;
@@ -219,8 +218,8 @@ private:
     bool _trocarAsPartesDoFim(const QStringList& partes, const QString& html, const QFont& fonte,
                               const QColor& cor, QList<FormulaEmLinha>& formulas, Pecas& pecas);
     // After blocks from `primeiroBloco` on were written again: the heights known and what is
-    // painted again: from `topoDaMudanca` when the first of those blocks changed only from there.
-    void _mostrarATroca(qreal alturaAntes, int primeiroBloco, std::optional<qreal> topoDaMudanca);
+    // painted again.
+    void _mostrarATroca(qreal alturaAntes, int primeiroBloco);
     // The content's whole markup read anew.
     void _preencher(const QString& html, const QFont& fonte, const QColor& cor, QList<FormulaEmLinha> formulas,
                     Pecas pecas);

@@ -91,34 +91,6 @@ struct TextoRicoTeste : ::testing::Test {
                                 << apoio::salvarCaptura(b, captura + u"-novo"_s).toStdString();
         }
     };
-    // A text 300 pixels wide in a white window of its own, given `partes`, shown and laid out.
-    struct TextoNaJanela {
-        QWidget janela;
-        TextoRico* texto = new TextoRico(&janela);
-        explicit TextoNaJanela(const QStringList& partes) {
-            deBrancoAoFundo(janela);
-            texto->definirPorPartes(partes, corpo(), Qt::black);
-            texto->setGeometry(8, 8, 300, 300);
-            janela.resize(320, 320);
-            janela.show();
-            girar();
-        }
-        static void girar() {
-            for (int i = 0; i < 4; ++i)
-                QApplication::processEvents();
-        }
-        // What the window shows, painted over step by step, is what a fresh drawing of it shows.
-        void esperarComoDoZero(const QString& captura) {
-            QScreen* tela = janela.screen();
-            ASSERT_TRUE(tela);
-            const QImage naTela = tela->grabWindow(janela.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-            const QImage doZero = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            ASSERT_EQ(naTela.size(), doZero.size());
-            EXPECT_TRUE(naTela == doZero) << apoio::salvarCaptura(naTela, captura + u"-na-tela"_s).toStdString()
-                                          << " "
-                                          << apoio::salvarCaptura(doZero, captura + u"-do-zero"_s).toStdString();
-        }
-    };
     // A text given `antes` in parts and then `depois`, beside one given `depois` at once: of the
     // blocks it had, the first `mantidos.size()` are still there or not as `mantidos` says, and it
     // read the parts after the first `partesMantidas`. Whatever way it took, the documents and
@@ -575,8 +547,15 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        TextoNaJanela t({caso.paragrafo + caso.inicio.toHtmlEscaped() + u"</p>"_s});
-        TextoRico* texto = t.texto;
+        QWidget janela;
+        deBrancoAoFundo(janela);
+        auto* texto = new TextoRico(&janela);
+        texto->definirPorPartes({caso.paragrafo + caso.inicio.toHtmlEscaped() + u"</p>"_s}, corpo(), Qt::black);
+        texto->setGeometry(8, 8, 300, 300);
+        janela.resize(320, 320);
+        janela.show();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
         const QTextBlock bloco = texto->documento()->lastBlock();
         ASSERT_GT(bloco.layout()->lineCount(), 2) << "a paragraph of several lines";
         const QTextLine ultima = bloco.layout()->lineAt(bloco.layout()->lineCount() - 1);
@@ -584,7 +563,8 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
         const int topoDaUltima = qFloor(topoDoBloco + ultima.y() - bloco.layout()->lineAt(0).y());
         if (caso.selecionada) {
             texto->definirSelecao(bloco.position() + ultima.textStart(), bloco.position() + ultima.textStart() + 6);
-            t.girar();
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
         }
         // Where the word the paragraph ends in starts.
         const qreal xDaPalavra = texto->disposicao()->blockBoundingRect(bloco).left() +
@@ -592,7 +572,8 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
         RegiaoPintada pintada;
         texto->installEventFilter(&pintada);
         ASSERT_TRUE(texto->acrescentarTexto(caso.escrito));
-        t.girar();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
         ASSERT_FALSE(pintada.regiao.isEmpty());
         if (caso.desdeOTopo)
             EXPECT_EQ(pintada.regiao.boundingRect().top(), qFloor(topoDoBloco));
@@ -605,90 +586,14 @@ TEST_F(TextoRicoTeste, TextWrittenAtTheEndOfAParagraphPaintsFromItsLastLineAndLo
         } else {
             EXPECT_EQ(pintada.regiao.boundingRect().left(), 0);
         }
-        t.esperarComoDoZero(u"fim-do-paragrafo"_s);
-    }
-}
-
-// A paragraph given again that keeps the start of its text (its last words turned bold, a word
-// that went on with other markup) paints from the line that holds the last character it kept,
-// the lines above it not, unless one of them changed too (a word gone back onto the line above).
-// The whole paragraph is painted when a change can move every line: a start without a letter
-// yet to set its direction, another alignment, a selection that goes. Whatever it painted, the
-// window shows a fresh drawing.
-TEST_F(TextoRicoTeste, AParagraphGivenAgainPaintsFromTheLineItChangedAndLooksFresh) {
-    struct Caso {
-        const char* nome;
-        QStringList antes;
-        QStringList depois;
-        bool desdeOTopo; // the whole paragraph painted again
-        // The first line the paragraph had, of those the painting must reach (-1: the last).
-        int linhaAlcancada = -1;
-        bool selecionada = false;
-    };
-    const QString frase = u"Uma frase que se repete até quebrar em mais linhas. "_s;
-    const QString primeiro = u"<p>Um parágrafo antes.</p>"_s;
-    const QString digitos = u"1234 5678 ... 1234 5678 ... 1234 5678 ... 1234 5678 ... "_s.repeated(3);
-    const Caso casos[] = {
-        {"last words that turned bold",
-         {u"<p>"_s + frase.repeated(3) + u"Mais **negr</p>"_s},
-         {u"<p>"_s + frase.repeated(3) + u"Mais <b>negrito</b> e</p>"_s},
-         false},
-        {"the same in the last of two parts",
-         {primeiro, u"<p>"_s + frase.repeated(3) + u"Mais `cód</p>"_s},
-         {primeiro, u"<p>"_s + frase.repeated(3) + u"Mais <code>código</code> e</p>"_s},
-         false},
-        {"a long word that became short and went back onto the line above",
-         {u"<p>"_s + frase.repeated(3) + u"**palavramuitomuitomuitomuitocomprida</p>"_s},
-         {u"<p>"_s + frase.repeated(3) + u"<b>pa</b></p>"_s},
-         false,
-         -2},
-        {"a start without a letter yet",
-         {u"<p>"_s + digitos + u"**x</p>"_s},
-         {u"<p>"_s + digitos + u"<b>x</b> e</p>"_s},
-         true},
-        {"a paragraph centred",
-         {u"<p>"_s + frase.repeated(3) + u"Mais **negr</p>"_s},
-         {u"<p align=\"center\">"_s + frase.repeated(3) + u"Mais <b>negrito</b></p>"_s},
-         true},
-        {"a selection in the paragraph",
-         {u"<p>"_s + frase.repeated(3) + u"Mais **negr</p>"_s},
-         {u"<p>"_s + frase.repeated(3) + u"Mais <b>negrito</b> e</p>"_s},
-         true,
-         -1,
-         true},
-    };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        TextoNaJanela t(caso.antes);
-        TextoRico* texto = t.texto;
-        const QTextBlock bloco = texto->documento()->lastBlock();
-        const QTextLayout* linhas = bloco.layout();
-        ASSERT_GT(linhas->lineCount(), 2) << "a paragraph of several lines";
-        const qreal topoDoBloco = texto->disposicao()->blockBoundingRect(bloco).top();
-        const int alcancada = caso.linhaAlcancada < 0 ? linhas->lineCount() + caso.linhaAlcancada : caso.linhaAlcancada;
-        const int topoDaAlcancada =
-            qFloor(topoDoBloco + linhas->lineAt(alcancada).y() - linhas->lineAt(0).y());
-        const int linhasAntes = linhas->lineCount();
-        if (caso.selecionada) {
-            texto->definirSelecao(bloco.position() + 2, bloco.position() + 9);
-            t.girar();
-        }
-        RegiaoPintada pintada;
-        texto->installEventFilter(&pintada);
-        texto->definirPorPartes(caso.depois, corpo(), Qt::black);
-        t.girar();
-        ASSERT_EQ(texto->documento()->lastBlock().position(), bloco.position()) << "the paragraph was kept";
-        if (caso.linhaAlcancada == -2)
-            ASSERT_LT(texto->documento()->lastBlock().layout()->lineCount(), linhasAntes)
-                << "the short word went onto the line above";
-        ASSERT_FALSE(pintada.regiao.isEmpty());
-        if (caso.desdeOTopo) {
-            EXPECT_EQ(pintada.regiao.boundingRect().top(), qFloor(topoDoBloco));
-        } else {
-            EXPECT_GT(pintada.regiao.boundingRect().top(), qFloor(topoDoBloco));
-            EXPECT_LE(pintada.regiao.boundingRect().top(), topoDaAlcancada);
-        }
-        t.esperarComoDoZero(u"paragrafo-de-novo"_s);
+        QScreen* tela = janela.screen();
+        ASSERT_TRUE(tela);
+        const QImage naTela = tela->grabWindow(janela.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage doZero = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(naTela.size(), doZero.size());
+        EXPECT_TRUE(naTela == doZero) << apoio::salvarCaptura(naTela, u"fim-do-paragrafo-na-tela"_s).toStdString()
+                                      << " "
+                                      << apoio::salvarCaptura(doZero, u"fim-do-paragrafo-do-zero"_s).toStdString();
     }
 }
 
