@@ -361,8 +361,13 @@ bool ConexaoDireta::_lerCabeca() {
         if (status == 101) return invalida();
         return true;
     }
-    _status = status;
     _cabecalhos = std::move(cabecalhos);
+    // Read as an answer only once its framing is known to be sound.
+    const auto pronta = [&] {
+        _status = status;
+        emit mudou();
+        return true;
+    };
 
     bool codificacaoPedida = false;
     for (const auto& [nome, valor] : _pedido.cabecalhos)
@@ -372,6 +377,7 @@ bool ConexaoDireta::_lerCabeca() {
     if (!codificacaoPedida && !codificacao.isEmpty() && codificacao != "identity") return invalida();
 
     if (_pedido.metodo.toUpper() == "HEAD" || status == 204 || status == 304) {
+        _status = status;
         _fimDoCorpo();
         return true;
     }
@@ -379,8 +385,7 @@ bool ConexaoDireta::_lerCabeca() {
     if (!transferencia.isEmpty()) {
         if (transferencia != "chunked") return invalida();
         _fase = Fase::tamanhoDoPedaco;
-        emit mudou();
-        return true;
+        return pronta();
     }
     const QByteArray comprimento = cabecalho("content-length");
     if (!comprimento.isNull()) {
@@ -398,16 +403,13 @@ bool ConexaoDireta::_lerCabeca() {
             n = v;
         }
         _restante = n;
-        if (n == 0)
-            _fimDoCorpo();
-        else
-            _fase = Fase::porComprimento;
-        emit mudou();
+        _fase = Fase::porComprimento;
+        pronta();
+        if (n == 0) _fimDoCorpo();
         return true;
     }
     _fase = Fase::ateFechar;
-    emit mudou();
-    return true;
+    return pronta();
 }
 
 void ConexaoDireta::_fimDoCorpo() {
@@ -425,7 +427,8 @@ void ConexaoDireta::_falhar(QNetworkReply::NetworkError erro, const QString& tex
     _terminou = true;
     _erro = erro;
     _textoDoErro = texto;
-    _corpo.clear();
+    // What arrived before a failure of the server's is still read; an abort keeps nothing.
+    if (erro == QNetworkReply::OperationCanceledError) _corpo.clear();
     if (_socket) {
         _socket->disconnect(this);
         _socket->abort();
