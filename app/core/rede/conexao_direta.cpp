@@ -195,6 +195,12 @@ QSslCertificate ConexaoDireta::certificado() const {
     return QSslCertificate();
 }
 
+void ConexaoDireta::lerParaTeste(const QByteArray& bytes) {
+    if (_terminou) return;
+    _entrada += bytes;
+    _consumir();
+}
+
 void ConexaoDireta::_ler() {
     if (_terminou || !_socket) return;
     bool leu = false;

@@ -80,6 +80,9 @@ public:
     QString textoDoErro() const { return _textoDoErro; }
     // The certificate the server presented (null over clear http).
     QSslCertificate certificado() const;
+    // Reads `bytes` as if the socket had brought them (the parser's fuzz target, which has
+    // no socket).
+    void lerParaTeste(const QByteArray& bytes);
 
 signals:
     // Connected, written, encrypted, head, body, end or failure.
