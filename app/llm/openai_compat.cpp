@@ -574,13 +574,12 @@ QCoro::AsyncGenerator<LlmEvent> fluxoDoChat(OpenAiCompat::Cabecalhos cabecalhos,
     const QString texto = co_await json_fora::jsonEncodeFora(std::move(corpo));
     const QByteArray bytes = texto.toUtf8();
 
-    auto cliente = transport::newClient();
     transport::PedidoHttp pedido =
         transport::pedidoHttpDeChat(QUrl(baseSemBarra(perfil.baseUrl) + u"/chat/completions"), opcoes);
     for (const auto& [nome, valor] : cabecalhos)
         pedido.definirCabecalho(nome, valor);
     pedido.corpo = bytes;
-    auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
+    auto resposta = co_await transport::enviarFluxoOrThrow(std::move(pedido));
     if (resposta->status() >= 400) {
         const QByteArray erro = co_await resposta->corpo();
         throw LlmException::http(resposta->status(), QString::fromUtf8(erro), casa);

@@ -48,12 +48,11 @@ QCoro::AsyncGenerator<LlmEvent> fluxoDeEventosDoProvedor(CabecalhosHttp cabecalh
     atividade::marcar(QStringLiteral("pedido"));
     const QString texto = co_await json_fora::jsonEncodeFora(std::move(corpo));
 
-    auto cliente = newClient();
     PedidoHttp pedido = pedidoHttpDeChat(url, opcoes);
     for (const auto& [nome, valor] : cabecalhos)
         pedido.definirCabecalho(nome, valor);
     pedido.corpo = texto.toUtf8();
-    auto resposta = co_await sendOrThrow(*cliente, std::move(pedido));
+    auto resposta = co_await enviarFluxoOrThrow(std::move(pedido));
     if (resposta->status() >= 400) {
         const QByteArray erro = co_await resposta->corpo();
         throw LlmException(LlmTransport::humanError(resposta->status(), QString::fromUtf8(erro), false),

@@ -1,10 +1,11 @@
 #pragma once
 
 // The requests of a vendor transport that answers in server-sent events: the freeze
-// watch marked, the body encoded (off the interface thread when large), one POST on a
-// client of its own, an HTTP failure as the provider's readable text, then the lines
-// read into events by the vendor's reader; and the GET of its model listing. The
-// client closes when the request ends, fails or is dropped.
+// watch marked, the body encoded (off the interface thread when large), one POST sent as
+// a stream (transport::enviarFluxoOrThrow), an HTTP failure as the provider's readable
+// text, then the lines read into events by the vendor's reader; and the GET of its model
+// listing on a client of its own. The connection closes when the request ends, fails or
+// is dropped.
 
 #include "llm/transport.h"
 

@@ -3,6 +3,7 @@
 #include "core/base/despertador.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/leitura_limitada.h"
+#include "core/rede/conexao_direta.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
@@ -11,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
@@ -66,15 +68,64 @@ bool levaChave(const PedidoHttp& p) {
     return consulta.startsWith(u"key=") || consulta.contains(u"&key=");
 }
 
+std::unique_ptr<QNetworkAccessManager> clientePadrao() {
+    auto c = std::make_unique<QNetworkAccessManager>();
+    // Our own deadlines decide; the client must not cut a long stream by itself.
+    c->setTransferTimeout(0);
+    return c;
+}
+
+// Refusals made before anything is sent, on either road.
+void recusarAntesDeEnviar(const PedidoHttp& pedido) {
+    const QUrl url = pedido.url();
+    const QString host = url.host();
+    // A secret over clear http goes only to this computer: on a private network anyone on
+    // the same network can read it.
+    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !hostDeLoopback(host) &&
+        levaChave(pedido)) {
+        throw LlmException(u"Conexão recusada: a chave não é enviada sem criptografia (http://) para " +
+                           host + u". Use um endereço https://.");
+    }
+    if (pedido.certificadoFixado && url.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
+        throw LlmException(u"Conexão recusada: o certificado fixado só vale com https:// (" + host + u").");
+}
+
+// The head's limit and, when the request sets one, the connection's: each wakes the waiter
+// when it passes.
+class Prazos {
+public:
+    Prazos(Despertador& despertador, const PedidoHttp& pedido) {
+        QObject::connect(&_limite, &relogio::Temporizador::disparou, &despertador, [this, &despertador] {
+            _esgotou = true;
+            despertador.tocar();
+        });
+        _limite.iniciar(pedido.limiteCabecalhoMs);
+        if (!pedido.limiteConexaoMs) return;
+        QObject::connect(&_daConexao, &relogio::Temporizador::disparou, &despertador, [this, &despertador] {
+            _semConexao = true;
+            despertador.tocar();
+        });
+        _daConexao.iniciar(*pedido.limiteConexaoMs);
+    }
+    // Stopped once the request is written (over https the handshake came first), or by any answer.
+    relogio::Temporizador& daConexao() { return _daConexao; }
+    bool passou() const { return _esgotou || _semConexao; }
+    [[noreturn]] void lancar() const {
+        if (_esgotou) throw LlmException(QString::fromUtf16(kTextoDemorouDemais));
+        throw LlmException(QString::fromUtf16(kTextoConexaoDemorou), std::nullopt, QString::fromUtf16(kTipoRede));
+    }
+
+private:
+    relogio::Temporizador _limite;
+    relogio::Temporizador _daConexao;
+    bool _esgotou = false;
+    bool _semConexao = false;
+};
+
 } // namespace
 
 FabricaDeClientes& clienteHttp() {
-    static FabricaDeClientes fabrica = [] {
-        auto c = std::make_unique<QNetworkAccessManager>();
-        // Our own deadlines decide; the client must not cut a long stream by itself.
-        c->setTransferTimeout(0);
-        return c;
-    };
+    static FabricaDeClientes fabrica = &clientePadrao;
     return fabrica;
 }
 
@@ -86,6 +137,9 @@ PedidoHttp::PedidoHttp(const QUrl& url, QByteArray m) : requisicao(url), metodo(
 
 RespostaHttp::RespostaHttp(QNetworkReply* reply, QString host) : _reply(reply), _host(std::move(host)) {}
 
+RespostaHttp::RespostaHttp(std::unique_ptr<ConexaoDireta> direta, QUrl url, QString host)
+    : _direta(std::move(direta)), _url(std::move(url)), _host(std::move(host)) {}
+
 RespostaHttp::~RespostaHttp() {
     if (_cancelamento && _idOuvinte) _cancelamento->deixarDeOuvir(_idOuvinte);
     if (_reply) {
@@ -95,21 +149,18 @@ RespostaHttp::~RespostaHttp() {
 }
 
 QByteArray RespostaHttp::cabecalho(const QByteArray& nome) const {
+    if (_direta) return _direta->cabecalho(nome);
     return _reply ? _reply->rawHeader(nome) : QByteArray();
 }
 
 QUrl RespostaHttp::url() const {
+    if (_direta) return _url;
     return _reply ? _reply->url() : QUrl();
 }
 
 void RespostaHttp::abortar() {
+    if (_direta) _direta->abortar();
     if (_reply) _reply->abort();
-}
-
-QByteArray RespostaHttp::impressaoDoCertificado() const {
-    if (!_reply) return {};
-    const QSslCertificate c = _reply->sslConfiguration().peerCertificate();
-    return c.isNull() ? QByteArray() : c.digest(QCryptographicHash::Sha256).toHex();
 }
 
 namespace {
@@ -117,6 +168,15 @@ namespace {
 QByteArray impressaoDe(const QSslCertificate& c) {
     return c.isNull() ? QByteArray() : c.digest(QCryptographicHash::Sha256).toHex();
 }
+
+} // namespace
+
+QByteArray RespostaHttp::impressaoDoCertificado() const {
+    if (_direta) return impressaoDe(_direta->certificado());
+    return _reply ? impressaoDe(_reply->sslConfiguration().peerCertificate()) : QByteArray();
+}
+
+namespace {
 
 bool mesmaImpressao(const QByteArray& a, const QByteArray& b) {
     return !a.isEmpty() && a.size() == b.size() &&
@@ -154,6 +214,32 @@ void fixarCertificado(QNetworkReply* reply, const QByteArray& fixado) {
 } // namespace
 
 QCoro::AsyncGenerator<QByteArray> RespostaHttp::pedacos() {
+    return _direta ? _pedacosDiretos() : _pedacosDoCliente();
+}
+
+QCoro::AsyncGenerator<QByteArray> RespostaHttp::_pedacosDiretos() {
+    QPointer<ConexaoDireta> conexao = _direta.get();
+    Despertador despertador;
+    QObject::connect(conexao, &ConexaoDireta::mudou, &despertador, &Despertador::tocar);
+    const QString host = _host;
+    while (true) {
+        if (!conexao)
+            throw LlmException(QStringLiteral("Conexão encerrada (%1)").arg(host), std::nullopt,
+                               QString::fromUtf16(kTipoRede));
+        if (conexao->pendentes() > 0) {
+            co_yield conexao->tomar(kPedacoDaResposta);
+            continue;
+        }
+        if (conexao->terminou()) {
+            if (conexao->erro() != QNetworkReply::NoError)
+                _throwSocket(conexao->erro(), conexao->textoDoErro(), host);
+            co_return;
+        }
+        co_await despertador.esperar();
+    }
+}
+
+QCoro::AsyncGenerator<QByteArray> RespostaHttp::_pedacosDoCliente() {
     if (!_reply) co_return;
     QPointer<QNetworkReply> reply = _reply;
     Despertador despertador;
@@ -207,17 +293,8 @@ QCoro::Task<QByteArray> RespostaHttp::corpo(qint64 teto) {
 QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& client, PedidoHttp pedido) {
     const QUrl url = pedido.url();
     const QString host = url.host();
-    // A secret over clear http goes only to this computer: on a private network anyone on
-    // the same network can read it.
-    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !hostDeLoopback(host) &&
-        levaChave(pedido)) {
-        throw LlmException(u"Conexão recusada: a chave não é enviada sem criptografia (http://) para " +
-                           host + u". Use um endereço https://.");
-    }
+    recusarAntesDeEnviar(pedido);
     if (pedido.certificadoFixado) {
-        if (url.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
-            throw LlmException(u"Conexão recusada: o certificado fixado só vale com https:// (" + host +
-                               u").");
         QSslConfiguration tls = pedido.requisicao.sslConfiguration();
         tls.setCaCertificates({});
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -249,37 +326,14 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
 
     Despertador despertador;
     ligar(despertador, cru);
-    bool esgotou = false;
-    relogio::Temporizador limite;
-    QObject::connect(&limite, &relogio::Temporizador::disparou, &despertador, [&] {
-        esgotou = true;
-        despertador.tocar();
-    });
-    limite.iniciar(pedido.limiteCabecalhoMs);
-    // The connection's own limit: stopped once the request is written (over https the
-    // handshake came first), or by any answer.
-    bool semConexao = false;
-    relogio::Temporizador limiteDaConexao;
-    if (pedido.limiteConexaoMs) {
-        QObject::connect(&limiteDaConexao, &relogio::Temporizador::disparou, &despertador, [&] {
-            semConexao = true;
-            despertador.tocar();
-        });
-        QObject::connect(cru, &QNetworkReply::requestSent, &limiteDaConexao, &relogio::Temporizador::parar);
-        QObject::connect(cru, &QNetworkReply::encrypted, &limiteDaConexao, &relogio::Temporizador::parar);
-        QObject::connect(cru, &QNetworkReply::metaDataChanged, &limiteDaConexao,
-                         &relogio::Temporizador::parar);
-        limiteDaConexao.iniciar(*pedido.limiteConexaoMs);
-    }
+    Prazos prazos(despertador, pedido);
+    QObject::connect(cru, &QNetworkReply::requestSent, &prazos.daConexao(), &relogio::Temporizador::parar);
+    QObject::connect(cru, &QNetworkReply::encrypted, &prazos.daConexao(), &relogio::Temporizador::parar);
+    QObject::connect(cru, &QNetworkReply::metaDataChanged, &prazos.daConexao(), &relogio::Temporizador::parar);
     while (true) {
-        if (esgotou) {
+        if (prazos.passou()) {
             resposta.reset();
-            throw LlmException(QString::fromUtf16(kTextoDemorouDemais));
-        }
-        if (semConexao) {
-            resposta.reset();
-            throw LlmException(QString::fromUtf16(kTextoConexaoDemorou), std::nullopt,
-                               QString::fromUtf16(kTipoRede));
+            prazos.lancar();
         }
         if (!reply)
             throw LlmException(QStringLiteral("Conexão encerrada (%1)").arg(host), std::nullopt,
@@ -295,6 +349,101 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
         }
         co_await despertador.esperar();
     }
+}
+
+QCoro::Task<std::unique_ptr<RespostaHttp>> enviarDiretoOrThrow(PedidoHttp pedido) {
+    if (pedido.certificadoFixado) {
+        auto cliente = newClient();
+        auto r = co_await sendOrThrow(*cliente, std::move(pedido));
+        r->_cliente = std::move(cliente);
+        co_return r;
+    }
+    recusarAntesDeEnviar(pedido);
+    const QUrl url = pedido.url();
+    const QString host = url.host();
+    ConexaoDireta::Pedido p;
+    p.url = url;
+    p.metodo = pedido.metodo;
+    p.corpo = pedido.corpo;
+    p.tls = pedido.requisicao.sslConfiguration();
+    p.nomeDoCertificado = pedido.requisicao.peerVerifyName();
+    for (const QByteArray& nome : pedido.requisicao.rawHeaderList()) {
+        QByteArray valor = pedido.requisicao.rawHeader(nome);
+        if (!ConexaoDireta::cabecalhoValido(nome, valor))
+            throw LlmException(idioma::t(QStringLiteral(
+                                   TEXTO_TRADUZIVEL("O pedido não foi enviado: um cabeçalho tem um caractere inválido."))),
+                               std::nullopt, QString::fromUtf16(kTipoRede));
+        p.cabecalhos.append({nome, std::move(valor)});
+    }
+    auto dona = std::make_unique<ConexaoDireta>(std::move(p));
+    ConexaoDireta* conexao = dona.get();
+    std::unique_ptr<RespostaHttp> resposta(new RespostaHttp(std::move(dona), url, host));
+    if (auto rastro = pedido.rastro) {
+        *rastro = RastroDoPedido{};
+        QObject::connect(conexao, &ConexaoDireta::enviado, conexao, [rastro] { rastro->escrito = true; });
+        QObject::connect(conexao, &ConexaoDireta::mudou, conexao, [rastro, conexao] {
+            if (rastro->falha == QNetworkReply::NoError && conexao->terminou()) rastro->falha = conexao->erro();
+        });
+    }
+    Despertador despertador;
+    QObject::connect(conexao, &ConexaoDireta::mudou, &despertador, &Despertador::tocar);
+    if (auto& c = pedido.cancelamento) {
+        resposta->_cancelamento = c;
+        QPointer<ConexaoDireta> fraca = conexao;
+        resposta->_idOuvinte = c->ouvir([fraca] {
+            if (fraca) fraca->abortar();
+        });
+        if (c->cancelado()) conexao->abortar();
+    }
+    Prazos prazos(despertador, pedido);
+    QObject::connect(conexao, &ConexaoDireta::enviado, &prazos.daConexao(), &relogio::Temporizador::parar);
+    QObject::connect(conexao, &ConexaoDireta::cifrado, &prazos.daConexao(), &relogio::Temporizador::parar);
+    if (!conexao->terminou()) conexao->iniciar();
+    while (true) {
+        if (prazos.passou()) {
+            resposta.reset();
+            prazos.lancar();
+        }
+        if (conexao->temCabeca()) {
+            resposta->_status = conexao->status();
+            co_return resposta;
+        }
+        if (conexao->terminou()) _throwSocket(conexao->erro(), conexao->textoDoErro(), host);
+        co_await despertador.esperar();
+    }
+}
+
+bool vaiDireto(const PedidoHttp& pedido) {
+    using Fabrica = std::unique_ptr<QNetworkAccessManager> (*)();
+    const Fabrica* fabrica = clienteHttp().target<Fabrica>();
+    if (!fabrica || *fabrica != &clientePadrao || pedido.certificadoFixado) return false;
+    const QUrl url = pedido.url();
+    const QString esquema = url.scheme().toLower();
+    if ((esquema != u"http" && esquema != u"https") || url.host().isEmpty()) return false;
+    // Whatever a proxy setting says, the platform's client reads it as it always did.
+    for (const char* nome : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+        if (!qEnvironmentVariableIsEmpty(nome)) return false;
+    for (const QNetworkProxy& p : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url)))
+        if (p.type() != QNetworkProxy::NoProxy) return false;
+    return true;
+}
+
+QCoro::Task<std::unique_ptr<RespostaHttp>> enviarFluxoOrThrow(PedidoHttp pedido) {
+    if (vaiDireto(pedido)) {
+        // Without a key the platform's client follows a redirect; the direct road does not, so
+        // such an answer goes to it (the server acted on nothing it redirected).
+        const bool seguiria = !levaChave(pedido);
+        PedidoHttp outraVez = seguiria ? pedido : PedidoHttp{};
+        auto r = co_await enviarDiretoOrThrow(std::move(pedido));
+        const int s = r->status();
+        if (!seguiria || !(s == 301 || s == 302 || s == 303 || s == 307 || s == 308)) co_return r;
+        r.reset();
+        pedido = std::move(outraVez);
+    }
+    auto cliente = newClient();
+    auto r = co_await sendOrThrow(*cliente, std::move(pedido));
+    r->_cliente = std::move(cliente);
+    co_return r;
 }
 
 void DivisorDeLinhas::dividir(const QString& texto, QStringList& linhas) {

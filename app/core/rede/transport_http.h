@@ -23,6 +23,8 @@ class QNetworkAccessManager;
 
 namespace transport {
 
+class ConexaoDireta;
+
 // At most this long until the response head.
 inline constexpr qint64 kLimiteCabecalhoMs = 120'000;
 
@@ -93,6 +95,7 @@ public:
     QCoro::Task<QByteArray> corpo(qint64 teto);
 
     void abortar();
+    // Null for an answer read on a direct connection (enviarFluxoOrThrow).
     QNetworkReply* reply() const { return _reply; }
     // Lower-case hexadecimal SHA-256 of the certificate the server presented; empty over
     // clear http.
@@ -100,8 +103,17 @@ public:
 
 private:
     friend QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager&, PedidoHttp);
+    friend QCoro::Task<std::unique_ptr<RespostaHttp>> enviarDiretoOrThrow(PedidoHttp);
+    friend QCoro::Task<std::unique_ptr<RespostaHttp>> enviarFluxoOrThrow(PedidoHttp);
     RespostaHttp(QNetworkReply* reply, QString host);
+    RespostaHttp(std::unique_ptr<ConexaoDireta> direta, QUrl url, QString host);
+    QCoro::AsyncGenerator<QByteArray> _pedacosDiretos();
+    QCoro::AsyncGenerator<QByteArray> _pedacosDoCliente();
 
+    // The client the reply came from, when the response holds it (enviarFluxoOrThrow).
+    std::unique_ptr<QNetworkAccessManager> _cliente;
+    std::unique_ptr<ConexaoDireta> _direta;
+    QUrl _url;
     QPointer<QNetworkReply> _reply;
     QString _host;
     int _status = 0;
@@ -119,6 +131,23 @@ private:
 // failure as _throwSocket maps it; a key or password bound for another computer over
 // clear http, or a pinned certificate over clear http, is refused before anything is sent.
 QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& client, PedidoHttp pedido);
+
+// A request whose answer is read as it streams (a model's event stream), with the promises of
+// sendOrThrow. When vaiDireto lets it, it goes on a connection of its own read on this thread
+// (ConexaoDireta): the platform's client would hand every piece of the answer across its
+// network thread. Else it goes on a new client of the platform's, which the response holds. A
+// direct request that carries no key and is answered with a redirect is sent again on the
+// platform's client, which follows redirects as it always did.
+QCoro::Task<std::unique_ptr<RespostaHttp>> enviarFluxoOrThrow(PedidoHttp pedido);
+// Whether a request may go straight to its server: the platform's own client is in use (a
+// factory set in its place, such as a test's trust, is used as set), no proxy is set for the
+// program or in the environment, no certificate is pinned, and it is http or https.
+bool vaiDireto(const PedidoHttp& pedido);
+// Sends on a direct connection, whatever vaiDireto says (a pinned request excepted, which
+// goes on the platform's client): what enviarFluxoOrThrow does when vaiDireto lets it. A
+// header that could end early and smuggle another into the request is refused before
+// anything is sent.
+QCoro::Task<std::unique_ptr<RespostaHttp>> enviarDiretoOrThrow(PedidoHttp pedido);
 
 // The text lines of an event stream: UTF-8 with malformed bytes turned into U+FFFD,
 // split at "\n", "\r\n" or a lone "\r"; a last line without an end is delivered too.

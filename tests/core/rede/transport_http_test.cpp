@@ -35,8 +35,21 @@ template <typename T> LlmException falhaDe(QCoro::Task<T>&& tarefa) {
     return LlmException({});
 }
 
-QCoro::Task<QStringList> linhasDe(QNetworkAccessManager& c, PedidoHttp p) {
-    auto r = co_await transport::sendOrThrow(c, std::move(p));
+// The two roads a request can take: the platform's client, or a connection of its own read
+// on this thread. Both keep the same promises.
+enum class Estrada { cliente, direta };
+
+std::string nomeDaEstrada(const ::testing::TestParamInfo<Estrada>& i) {
+    return i.param == Estrada::cliente ? "Cliente" : "Direta";
+}
+
+QCoro::Task<std::unique_ptr<transport::RespostaHttp>> enviarPor(Estrada e, QNetworkAccessManager& c, PedidoHttp p) {
+    if (e == Estrada::direta) return transport::enviarDiretoOrThrow(std::move(p));
+    return transport::sendOrThrow(c, std::move(p));
+}
+
+QCoro::Task<QStringList> linhasDe(Estrada e, QNetworkAccessManager& c, PedidoHttp p) {
+    auto r = co_await enviarPor(e, c, std::move(p));
     QStringList linhas;
     QCORO_FOREACH(const QString& l, transport::sseLines(r->pedacos())) {
         linhas << l;
@@ -44,20 +57,23 @@ QCoro::Task<QStringList> linhasDe(QNetworkAccessManager& c, PedidoHttp p) {
     co_return linhas;
 }
 
-class TransportHttp : public ::testing::Test {
+class TransportHttp : public ::testing::TestWithParam<Estrada> {
 protected:
     ServidorSimulado _srv;
     std::unique_ptr<QNetworkAccessManager> _cliente = transport::newClient();
     QUrl url(const QString& caminho) const { return QUrl(_srv.url() + caminho); }
+    QCoro::Task<std::unique_ptr<transport::RespostaHttp>> enviar(PedidoHttp p) {
+        return enviarPor(GetParam(), *_cliente, std::move(p));
+    }
 };
 
-TEST_F(TransportHttp, ErrorStatusIsAnAnswerWithItsBody) {
+TEST_P(TransportHttp, ErrorStatusIsAnAnswerWithItsBody) {
     _srv.roteirizar("POST", "/v1/x", Roteiro::json(404, R"({"detail":"Not Found"})"));
     PedidoHttp p(url("/v1/x"), "POST");
     p.corpo = R"({"a":1})";
     p.definirCabecalho("Authorization", "Bearer k"); // a key may go to loopback over http
     auto tarefa = [&]() -> QCoro::Task<std::pair<int, QByteArray>> {
-        auto r = co_await transport::sendOrThrow(*_cliente, p);
+        auto r = co_await enviar(p);
         co_return std::pair{r->status(), co_await r->corpo()};
     };
     const auto [status, corpo] = apoio::aguardar(tarefa());
@@ -68,22 +84,22 @@ TEST_F(TransportHttp, ErrorStatusIsAnAnswerWithItsBody) {
     EXPECT_EQ(_srv.pedidos()[0].cabecalho("authorization"), "Bearer k");
 }
 
-TEST_F(TransportHttp, StreamedBodyComesAsLines) {
+TEST_P(TransportHttp, StreamedBodyComesAsLines) {
     Roteiro r;
     r.tipo = "text/event-stream";
     r.pedacos = {
         {0, "data: um\r\n"}, {0, "data: d"}, {0, "ois\r"}, {0, "\ndata: tr\xC3"}, {0, "\xAAs\n\nfim"}};
     _srv.roteirizar("GET", "/s", r);
-    const auto linhas = apoio::aguardar(linhasDe(*_cliente, PedidoHttp(url("/s"))));
+    const auto linhas = apoio::aguardar(linhasDe(GetParam(), *_cliente, PedidoHttp(url("/s"))));
     EXPECT_EQ(linhas, (QStringList{"data: um", "data: dois", "data: três", "", "fim"}));
 }
 
-TEST_F(TransportHttp, NoHeadWithinTheLimitFailsWithTheTimeoutText) {
+TEST_P(TransportHttp, NoHeadWithinTheLimitFailsWithTheTimeoutText) {
     auto& manual = relogio::RelogioManual::instalar();
     Roteiro r = Roteiro::json(200, "{}");
     r.segurarCabecaMs = 10 * 60'000;
     _srv.roteirizar("GET", "/lento", r);
-    auto tarefa = transport::sendOrThrow(*_cliente, PedidoHttp(url("/lento")));
+    auto tarefa = enviar(PedidoHttp(url("/lento")));
     ASSERT_TRUE(apoio::girarAte([&] { return _srv.pedidos().size() == 1; }));
     manual.avancar(transport::kLimiteCabecalhoMs - 1);
     QCoreApplication::processEvents();
@@ -97,29 +113,28 @@ TEST_F(TransportHttp, NoHeadWithinTheLimitFailsWithTheTimeoutText) {
     relogio::RelogioManual::desinstalar();
 }
 
-TEST_F(TransportHttp, HeadLimitIsSetPerRequest) {
+TEST_P(TransportHttp, HeadLimitIsSetPerRequest) {
     auto& manual = relogio::RelogioManual::instalar();
     Roteiro r = Roteiro::json(200, "{}");
     r.segurarCabecaMs = 10'000;
     _srv.roteirizar("GET", "/lento", r);
     PedidoHttp p(url("/lento"));
     p.limiteCabecalhoMs = 5'000;
-    auto tarefa = transport::sendOrThrow(*_cliente, p);
+    auto tarefa = enviar(p);
     ASSERT_TRUE(apoio::girarAte([&] { return _srv.pedidos().size() == 1; }));
     manual.avancar(5'000);
     EXPECT_EQ(falhaDe(std::move(tarefa)).mensagem, QString::fromUtf16(transport::kTextoDemorouDemais));
     relogio::RelogioManual::desinstalar();
 }
 
-TEST_F(TransportHttp, RefusedPortIsANetworkFailureNamingTheHost) {
+TEST_P(TransportHttp, RefusedPortIsANetworkFailureNamingTheHost) {
     quint16 porta;
     {
         QTcpServer livre;
         ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
         porta = livre.serverPort();
     }
-    const auto e = falhaDe(transport::sendOrThrow(
-        *_cliente, PedidoHttp(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(porta)))));
+    const auto e = falhaDe(enviar(PedidoHttp(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(porta)))));
     EXPECT_TRUE(e.mensagem.startsWith("Sem conexão com 127.0.0.1: ")) << e.mensagem.toStdString();
     EXPECT_GT(e.mensagem.size(), QStringLiteral("Sem conexão com 127.0.0.1: ").size());
     EXPECT_EQ(e.tipo, "rede");
@@ -130,7 +145,7 @@ TEST_F(TransportHttp, RefusedPortIsANetworkFailureNamingTheHost) {
 
 // The words a person reads follow the chosen language, and what callers tell apart does not
 // depend on them.
-TEST_F(TransportHttp, ANetworkFailureReadsInThePersonsLanguage) {
+TEST_P(TransportHttp, ANetworkFailureReadsInThePersonsLanguage) {
     quint16 porta;
     {
         QTcpServer livre;
@@ -153,32 +168,31 @@ TEST_F(TransportHttp, ANetworkFailureReadsInThePersonsLanguage) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.lingua);
         Idioma::aplicar(QString::fromUtf8(c.lingua));
-        const auto e = falhaDe(transport::sendOrThrow(
-            *_cliente, PedidoHttp(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(porta)))));
+        const auto e = falhaDe(enviar(PedidoHttp(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(porta)))));
         EXPECT_TRUE(e.mensagem.startsWith(QString::fromUtf8(c.semConexao))) << e.mensagem.toStdString();
         EXPECT_TRUE(e.motivoDoSocket);
-        const auto t = falhaDe(transport::sendOrThrow(*_cliente, PedidoHttp(QUrl(tls.url() + "/v1/models"))));
+        const auto t = falhaDe(enviar(PedidoHttp(QUrl(tls.url() + "/v1/models"))));
         EXPECT_EQ(t.mensagem, QString::fromUtf8(c.tls));
         EXPECT_FALSE(t.motivoDoSocket);
     }
     apoio::refazerIdioma();
 }
 
-TEST_F(TransportHttp, SelfSignedCertificateIsRefused) {
+TEST_P(TransportHttp, SelfSignedCertificateIsRefused) {
     apoio::ServidorTlsSimulado tls;
-    const auto e = falhaDe(transport::sendOrThrow(*_cliente, PedidoHttp(QUrl(tls.url() + "/v1/models"))));
+    const auto e = falhaDe(enviar(PedidoHttp(QUrl(tls.url() + "/v1/models"))));
     EXPECT_EQ(e.mensagem, "Falha de TLS ao conectar. Certificado inválido não é aceito.");
     EXPECT_EQ(e.tipo, "rede");
     EXPECT_GE(tls.conexoes(), 1);
 }
 
-TEST_F(TransportHttp, CancellingBeforeTheHeadAbortsTheConnection) {
+TEST_P(TransportHttp, CancellingBeforeTheHeadAbortsTheConnection) {
     Roteiro r = Roteiro::json(200, "{}");
     r.segurarCabecaMs = 60'000;
     _srv.roteirizar("POST", "/c", r);
     PedidoHttp p(url("/c"), "POST");
     p.cancelamento = CancelamentoDaResposta::criar();
-    auto tarefa = transport::sendOrThrow(*_cliente, p);
+    auto tarefa = enviar(p);
     ASSERT_TRUE(
         apoio::girarAte([&] { return _srv.servidor().conexoesAbertas() == 1 && !_srv.pedidos().isEmpty(); }));
     p.cancelamento->cancelar();
@@ -189,14 +203,14 @@ TEST_F(TransportHttp, CancellingBeforeTheHeadAbortsTheConnection) {
     EXPECT_EQ(p.cancelamento->ouvintes(), 0);
 }
 
-TEST_F(TransportHttp, CancellingMidBodyEndsTheStreamAndClosesTheSocket) {
+TEST_P(TransportHttp, CancellingMidBodyEndsTheStreamAndClosesTheSocket) {
     relogio::RelogioManual::instalar();
     _srv.roteirizar("GET", "/s", Roteiro::eventos({"a", "b"}, 1'000));
     PedidoHttp p(url("/s"));
     p.cancelamento = CancelamentoDaResposta::criar();
     QStringList vistas;
     auto tarefa = [&]() -> QCoro::Task<> {
-        auto r = co_await transport::sendOrThrow(*_cliente, p);
+        auto r = co_await enviar(p);
         QCORO_FOREACH(const QString& l, transport::sseLines(r->pedacos())) {
             vistas << l;
             p.cancelamento->cancelar();
@@ -215,13 +229,16 @@ TEST_F(TransportHttp, CancellingMidBodyEndsTheStreamAndClosesTheSocket) {
     relogio::RelogioManual::desinstalar();
 }
 
-TEST_F(TransportHttp, AlreadyCancelledRequestFailsWithoutAnAnswer) {
+TEST_P(TransportHttp, AlreadyCancelledRequestFailsWithoutAnAnswer) {
     _srv.roteirizar("GET", "/c", Roteiro::json(200, "{}"));
     PedidoHttp p(url("/c"));
     p.cancelamento = CancelamentoDaResposta::criar();
     p.cancelamento->cancelar();
-    EXPECT_EQ(falhaDe(transport::sendOrThrow(*_cliente, p)).tipo, "rede");
+    EXPECT_EQ(falhaDe(enviar(p)).tipo, "rede");
 }
+
+INSTANTIATE_TEST_SUITE_P(Estradas, TransportHttp, ::testing::Values(Estrada::cliente, Estrada::direta),
+                         nomeDaEstrada);
 
 TEST(TransportHttpSegredos, KeyOrPasswordIsNeverSentInClearToAPublicHost) {
     auto cliente = transport::newClient();
@@ -249,12 +266,13 @@ TEST(TransportHttpSegredos, KeyOrPasswordIsNeverSentInClearToAPublicHost) {
         // the same network over clear http it is refused like any other key.
         comChave("http://192.168.0.10:9/ler?c=/x", "authorization"),
     };
-    for (const auto& p : recusados) {
-        const auto e = falhaDe(transport::sendOrThrow(*cliente, p));
-        EXPECT_TRUE(e.mensagem.startsWith("Conexão recusada: a chave não é enviada sem criptografia"))
-            << p.url().toString().toStdString();
-        EXPECT_TRUE(e.mensagem.contains(p.url().host()));
-    }
+    for (const Estrada estrada : {Estrada::cliente, Estrada::direta})
+        for (const auto& p : recusados) {
+            const auto e = falhaDe(enviarPor(estrada, *cliente, p));
+            EXPECT_TRUE(e.mensagem.startsWith("Conexão recusada: a chave não é enviada sem criptografia"))
+                << p.url().toString().toStdString() << (estrada == Estrada::direta ? " direct" : "");
+            EXPECT_TRUE(e.mensagem.contains(p.url().host()));
+        }
 }
 
 TEST(TransportHttpSegredos, APinnedCertificateIsRefusedOverClearHttpBeforeAnythingIsSent) {
@@ -262,9 +280,11 @@ TEST(TransportHttpSegredos, APinnedCertificateIsRefusedOverClearHttpBeforeAnythi
     for (const QByteArray& pino : {QByteArray("ab12"), QByteArray()}) {
         PedidoHttp p(QUrl(u"http://127.0.0.1:9/ola"_s));
         p.certificadoFixado = pino;
-        const auto e = falhaDe(transport::sendOrThrow(*cliente, p));
-        EXPECT_TRUE(e.mensagem.startsWith("Conexão recusada: o certificado fixado só vale com https://"))
-            << e.mensagem.toStdString();
+        for (const Estrada estrada : {Estrada::cliente, Estrada::direta}) {
+            const auto e = falhaDe(enviarPor(estrada, *cliente, p));
+            EXPECT_TRUE(e.mensagem.startsWith("Conexão recusada: o certificado fixado só vale com https://"))
+                << e.mensagem.toStdString();
+        }
     }
 }
 
@@ -432,14 +452,16 @@ qint64 buffersDoNucleo() {
 // A reader held busy (a loaded machine, a long layout) while the peer writes for ever: the
 // client stops taking bytes in near its ceiling instead of queueing whatever the network
 // thread reads, so the peer stalls at the ceiling plus the kernel's buffers.
-TEST(TransportHttpTeto, ABusyReaderTakesInNoMoreThanItsCeilingHoweverFastThePeerWrites) {
+class TransportHttpTeto : public ::testing::TestWithParam<Estrada> {};
+
+TEST_P(TransportHttpTeto, ABusyReaderTakesInNoMoreThanItsCeilingHoweverFastThePeerWrites) {
     const qint64 folga = buffersDoNucleo() + 4LL * 1024 * 1024;
     for (const qint64 teto : {qint64(4) * 1024 * 1024, qint64(16) * 1024 * 1024}) {
         SCOPED_TRACE(teto);
         PeerNoSeuFio peer;
         auto cliente = transport::newClient();
         const auto ler = [&]() -> QCoro::Task<bool> {
-            auto resposta = co_await transport::sendOrThrow(*cliente, PedidoHttp(QUrl(peer.url() + u"/x"_s)));
+            auto resposta = co_await enviarPor(GetParam(), *cliente, PedidoHttp(QUrl(peer.url() + u"/x"_s)));
             QCoro::Task<QByteArray> leitura = resposta->corpo(teto);
             // The interface thread held until the peer stalls, or has sent well past the ceiling.
             QElapsedTimer desde;
@@ -469,3 +491,6 @@ TEST(TransportHttpTeto, ABusyReaderTakesInNoMoreThanItsCeilingHoweverFastThePeer
         EXPECT_LE(peer.enviados(), teto + folga);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Estradas, TransportHttpTeto, ::testing::Values(Estrada::cliente, Estrada::direta),
+                         nomeDaEstrada);

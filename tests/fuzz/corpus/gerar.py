@@ -276,6 +276,17 @@ def quadros_janela():
     q("texto.json", '{"t":"\\ud83d\\ude00 é \\u0000"}')
 
 
+def conexao_direta():
+    cabeca = b"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+    gravar("conexao_direta", "pedacos.txt", b"\x03" + cabeca + b"Transfer-Encoding: chunked\r\n\r\n"
+           b"7\r\ndata: a\r\n5;x=1\r\n\n\ndat\r\n0\r\nX-T: 1\r\n\r\n")
+    gravar("conexao_direta", "comprimento.txt", b"\x05" + cabeca + b"Content-Length: 9, 9\r\n\r\ndata: b\n\nsobra")
+    gravar("conexao_direta", "ate_fechar.txt", b"\x01HTTP/1.0 200 OK\n\ndata: c\n\n")
+    gravar("conexao_direta", "provisoria.txt", b"\x02HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n")
+    gravar("conexao_direta", "erro.txt", b"\x10HTTP/1.1 429 Too Many Requests\r\nContent-Length: 2\r\n\r\n{}")
+    gravar("conexao_direta", "pedaco_ruim.txt", b"\x04" + cabeca + b"Transfer-Encoding: chunked\r\n\r\n3\r\nabcX\r\n")
+
+
 pdfs()
 office()
 notebooks()
@@ -285,3 +296,4 @@ historicos()
 terminal()
 gguf()
 quadros_janela()
+conexao_direta()
