@@ -381,27 +381,3 @@ TEST(ConexaoDireta, AStreamTakesTheRoadItMay) {
     EXPECT_FALSE(pelaFabrica);
     EXPECT_EQ(mesmoCorpo, corpo);
 }
-
-// The direct road follows no redirect. A key never follows one (the 3xx is the answer); without
-// one, the request goes again on the platform's client, which follows it as it always did (a
-// GET here: that client does not follow one for a request of a verb of the caller's own).
-TEST(ConexaoDireta, ARedirectIsFollowedOnlyWithoutAKey) {
-    ServidorSimulado origem;
-    ServidorSimulado outro;
-    outro.roteirizar("*", u"/*"_s, Roteiro::json(200, R"({"de":"outro"})"));
-    Roteiro r = Roteiro::json(307, {});
-    r.cabecalhos = {{"Location", (outro.url() + u"/destino"_s).toUtf8()}};
-    origem.roteirizar("*", u"/v1/x"_s, r);
-    const auto ler = [&](PedidoHttp p) -> QCoro::Task<std::pair<int, QByteArray>> {
-        auto resposta = co_await transport::enviarFluxoOrThrow(std::move(p));
-        co_return std::pair{resposta->status(), co_await resposta->corpo()};
-    };
-    PedidoHttp comChave(QUrl(origem.url() + u"/v1/x"_s), "POST");
-    comChave.definirCabecalho("Authorization", "Bearer segredo");
-    EXPECT_EQ(apoio::aguardar(ler(comChave)).first, 307);
-    EXPECT_TRUE(outro.pedidos().isEmpty());
-
-    // The body is the target's (the head first seen is still the 3xx, as on that client alone).
-    EXPECT_EQ(apoio::aguardar(ler(PedidoHttp(QUrl(origem.url() + u"/v1/x"_s)))).second, R"({"de":"outro"})");
-    EXPECT_EQ(outro.pedidos().size(), 1);
-}

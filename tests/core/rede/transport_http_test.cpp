@@ -365,13 +365,26 @@ TEST(TransportLinhas, SplitsAtEveryLineEndAndToleratesBadBytes) {
 
 // A request that carries a key gets the 3xx itself: the client never sends the key on to the
 // host the answer names. A request without one keeps the client's ordinary redirects.
-TEST(TransportHttpRedirecionamento, AKeyNeverFollowsARedirect) {
+namespace {
+
+// "/v1/x" on `origem` answers 307 to `outro`, which answers {"de":"outro"} to anything.
+struct Redirecionamento {
     ServidorSimulado origem;
     ServidorSimulado outro;
-    outro.roteirizar("*", u"/*"_s, Roteiro::json(200, R"({"de":"outro"})"));
-    Roteiro r = Roteiro::json(307, {});
-    r.cabecalhos = {{"Location", (outro.url() + u"/destino"_s).toUtf8()}};
-    origem.roteirizar("*", u"/v1/x"_s, r);
+    Redirecionamento() {
+        outro.roteirizar("*", u"/*"_s, Roteiro::json(200, R"({"de":"outro"})"));
+        Roteiro r = Roteiro::json(307, {});
+        r.cabecalhos = {{"Location", (outro.url() + u"/destino"_s).toUtf8()}};
+        origem.roteirizar("*", u"/v1/x"_s, r);
+    }
+};
+
+} // namespace
+
+TEST(TransportHttpRedirecionamento, AKeyNeverFollowsARedirect) {
+    Redirecionamento redirecionamento;
+    ServidorSimulado& origem = redirecionamento.origem;
+    ServidorSimulado& outro = redirecionamento.outro;
     auto cliente = transport::newClient();
     const auto ler = [&](PedidoHttp p) -> QCoro::Task<std::pair<int, QByteArray>> {
         auto resposta = co_await transport::sendOrThrow(*cliente, std::move(p));
@@ -397,6 +410,27 @@ TEST(TransportHttpRedirecionamento, AKeyNeverFollowsARedirect) {
     EXPECT_TRUE(outro.pedidos().isEmpty());
     // Nothing secret aboard: the redirect is followed as before (the head first seen is the 3xx).
     EXPECT_EQ(apoio::aguardar(ler(comChave("Accept", "application/json"))).second, R"({"de":"outro"})");
+    EXPECT_EQ(outro.pedidos().size(), 1);
+}
+
+// The direct road follows no redirect. A key never follows one (the 3xx is the answer); without
+// one, the request goes again on the platform's client, which follows it as it always did (a
+// GET here: that client does not follow one for a request of a verb of the caller's own).
+TEST(TransportHttpRedirecionamento, AStreamSentDirectFollowsOnlyWithoutAKey) {
+    Redirecionamento redirecionamento;
+    const ServidorSimulado& outro = redirecionamento.outro;
+    const QUrl url(redirecionamento.origem.url() + u"/v1/x"_s);
+    const auto ler = [&](PedidoHttp p) -> QCoro::Task<std::pair<int, QByteArray>> {
+        auto resposta = co_await transport::enviarFluxoOrThrow(std::move(p));
+        co_return std::pair{resposta->status(), co_await resposta->corpo()};
+    };
+    PedidoHttp comChave(url, "POST");
+    comChave.definirCabecalho("Authorization", "Bearer segredo");
+    EXPECT_EQ(apoio::aguardar(ler(comChave)).first, 307);
+    EXPECT_TRUE(outro.pedidos().isEmpty());
+
+    // The body is the target's (the head first seen is still the 3xx, as on that client alone).
+    EXPECT_EQ(apoio::aguardar(ler(PedidoHttp(url))).second, R"({"de":"outro"})");
     EXPECT_EQ(outro.pedidos().size(), 1);
 }
 
