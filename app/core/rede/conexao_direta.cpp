@@ -28,10 +28,6 @@ bool mesmoNome(QByteArrayView a, QByteArrayView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString textoInvalido() {
-    return idioma::t(QStringLiteral(TEXTO_TRADUZIVEL("O servidor mandou uma resposta HTTP inválida.")));
-}
-
 // The size of a chunk from its size line ("1a3", "1a3;ext=x"), or -1.
 qint64 tamanhoDoPedaco(QByteArrayView linha) {
     if (const qsizetype p = linha.indexOf(';'); p >= 0) linha = linha.first(p);
@@ -77,12 +73,14 @@ bool ConexaoDireta::cabecalhoValido(const QByteArray& nome, const QByteArray& va
     return true;
 }
 
-ConexaoDireta::ConexaoDireta(Pedido pedido, QObject* pai) : QObject(pai), _pedido(std::move(pedido)) {}
+ConexaoDireta::ConexaoDireta(Pedido pedido, QObject* pai) : QObject(pai), _pedido(std::move(pedido)) {
+    for (const auto& [nome, valor] : _pedido.cabecalhos)
+        _codificacaoPedida = _codificacaoPedida || mesmoNome(nome, "accept-encoding");
+}
 
 ConexaoDireta::~ConexaoDireta() {
     if (!_socket) return;
-    _socket->disconnect(this);
-    _socket->abort();
+    _fecharSocket();
     // The socket may be inside one of its own signals further up the stack.
     _socket.release()->deleteLater();
 }
@@ -138,13 +136,12 @@ void ConexaoDireta::_escrever() {
     QByteArray pedido;
     pedido.reserve(512 + _pedido.corpo.size());
     pedido += _pedido.metodo + ' ' + alvo + " HTTP/1.1\r\nHost: " + host + "\r\n";
-    bool agente = false, codificacao = false;
+    bool agente = false;
     for (const auto& [nome, valor] : _pedido.cabecalhos) {
         if (mesmoNome(nome, "host") || mesmoNome(nome, "content-length") || mesmoNome(nome, "connection") ||
             mesmoNome(nome, "transfer-encoding"))
             continue;
         agente = agente || mesmoNome(nome, "user-agent");
-        codificacao = codificacao || mesmoNome(nome, "accept-encoding");
         pedido += nome + ": " + valor + "\r\n";
     }
     const QByteArray metodo = _pedido.metodo.toUpper();
@@ -152,10 +149,9 @@ void ConexaoDireta::_escrever() {
         pedido += "Content-Length: " + QByteArray::number(_pedido.corpo.size()) + "\r\n";
     // The platform's client says the same; some servers refuse a request without one.
     if (!agente) pedido += "User-Agent: Mozilla/5.0\r\n";
-    if (!codificacao) pedido += "Accept-Encoding: identity\r\n";
+    if (!_codificacaoPedida) pedido += "Accept-Encoding: identity\r\n";
     pedido += "Connection: close\r\n\r\n";
     pedido += _pedido.corpo;
-    _aEscrever = pedido.size();
     _socket->write(pedido);
     emit mudou();
 }
@@ -291,11 +287,7 @@ bool ConexaoDireta::_consumir() {
             break;
         }
     }
-    if (invalida) {
-        _entrada.clear();
-        _falhar(QNetworkReply::ProtocolFailure, textoInvalido());
-        return false;
-    }
+    if (invalida) return _recusar();
     if (pos >= _entrada.size())
         _entrada.clear();
     else if (pos > 0)
@@ -316,21 +308,14 @@ bool ConexaoDireta::_lerCabeca() {
     }
     if (fim < 0) {
         _vistoAte = _entrada.size();
-        if (_cabecaLida + _entrada.size() > kMaiorCabeca) {
-            _entrada.clear();
-            _falhar(QNetworkReply::ProtocolFailure, textoInvalido());
-        }
+        if (_cabecaLida + _entrada.size() > kMaiorCabeca) _recusar();
         return false;
     }
     _vistoAte = 0;
     _cabecaLida += fim + depois;
     const QByteArray cabeca = _entrada.left(fim);
     _entrada.remove(0, fim + depois);
-    const auto invalida = [&] {
-        _entrada.clear();
-        _falhar(QNetworkReply::ProtocolFailure, textoInvalido());
-        return false;
-    };
+    const auto invalida = [this] { return _recusar(); };
     if (_cabecaLida > kMaiorCabeca) return invalida();
 
     QList<QByteArrayView> linhas;
@@ -375,12 +360,9 @@ bool ConexaoDireta::_lerCabeca() {
         return true;
     };
 
-    bool codificacaoPedida = false;
-    for (const auto& [nome, valor] : _pedido.cabecalhos)
-        codificacaoPedida = codificacaoPedida || mesmoNome(nome, "accept-encoding");
     const QByteArray codificacao = cabecalho("content-encoding").trimmed().toLower();
     // Asked for none, a compressed body could only be read as the wrong bytes.
-    if (!codificacaoPedida && !codificacao.isEmpty() && codificacao != "identity") return invalida();
+    if (!_codificacaoPedida && !codificacao.isEmpty() && codificacao != "identity") return invalida();
 
     if (_pedido.metodo.toUpper() == "HEAD" || status == 204 || status == 304) {
         _status = status;
@@ -421,11 +403,21 @@ bool ConexaoDireta::_lerCabeca() {
 void ConexaoDireta::_fimDoCorpo() {
     _fase = Fase::fim;
     _terminou = true;
-    if (_socket) {
-        _socket->disconnect(this);
-        _socket->abort();
-    }
+    _fecharSocket();
     emit mudou();
+}
+
+bool ConexaoDireta::_recusar() {
+    _entrada.clear();
+    _falhar(QNetworkReply::ProtocolFailure,
+            idioma::t(QStringLiteral(TEXTO_TRADUZIVEL("O servidor mandou uma resposta HTTP inválida."))));
+    return false;
+}
+
+void ConexaoDireta::_fecharSocket() {
+    if (!_socket) return;
+    _socket->disconnect(this);
+    _socket->abort();
 }
 
 void ConexaoDireta::_falhar(QNetworkReply::NetworkError erro, const QString& texto) {
@@ -435,10 +427,7 @@ void ConexaoDireta::_falhar(QNetworkReply::NetworkError erro, const QString& tex
     _textoDoErro = texto;
     // What arrived before a failure of the server's is still read; an abort keeps nothing.
     if (erro == QNetworkReply::OperationCanceledError) _corpo.clear();
-    if (_socket) {
-        _socket->disconnect(this);
-        _socket->abort();
-    }
+    _fecharSocket();
     emit mudou();
 }
 

@@ -100,11 +100,16 @@ private:
     bool _consumir();
     bool _lerCabeca();
     void _fimDoCorpo();
+    // Fails the exchange as an answer that breaks HTTP; false.
+    bool _recusar();
+    void _fecharSocket();
     void _falhar(QNetworkReply::NetworkError erro, const QString& texto);
     void _aoErroDoSocket();
     void _aoFechar();
 
     Pedido _pedido;
+    // The caller asked for an encoding of its own: a compressed body is its to read.
+    bool _codificacaoPedida = false;
     std::unique_ptr<QTcpSocket> _socket;
     bool _tls = false;
     bool _escrito = false;
@@ -120,7 +125,6 @@ private:
     int _status = 0;
     QList<QPair<QByteArray, QByteArray>> _cabecalhos;
     QByteArray _corpo;
-    qint64 _aEscrever = 0;
 };
 
 } // namespace transport
